@@ -1,0 +1,42 @@
+# Shared build settings and helpers for every folder.
+
+set(KORVINTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+if(KORVINTA_WERROR)
+    list(APPEND KORVINTA_WARNINGS -Werror)
+endif()
+
+if(KORVINTA_SANITIZE)
+    set(san_flags -fsanitize=${KORVINTA_SANITIZE} -fno-omit-frame-pointer)
+    if(KORVINTA_SANITIZE MATCHES "undefined")
+        list(APPEND san_flags -fno-sanitize-recover=undefined)
+    endif()
+    add_compile_options(${san_flags})
+    add_link_options(${san_flags})
+endif()
+
+# korvinta_library(<folder> SOURCES ... DEPENDS ...): the static library of one source folder.
+function(korvinta_library folder)
+    cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+    set(target korvinta_${folder})
+    add_library(${target} STATIC ${arg_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${target} PRIVATE ${KORVINTA_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
+endfunction()
+
+# korvinta_test(<name> SOURCES ... DEPENDS ... [LABELS ...]): one GoogleTest program, one ctest
+# entry. The label "threads" marks the thread-heavy stack tests that also run under
+# ThreadSanitizer.
+function(korvinta_test name)
+    cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    add_executable(${name} ${arg_SOURCES})
+    target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${arg_DEPENDS} GTest::gtest GTest::gmock Threads::Threads)
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 300)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT})
+endfunction()
