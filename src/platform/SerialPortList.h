@@ -1,0 +1,57 @@
+#pragma once
+
+// The serial ports the system offers, by full device path. Listing only reads sysfs and
+// directories: no port is ever opened.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvinta {
+
+class TSerialPortList {
+public:
+    TSerialPortList() = default;
+    TSerialPortList(const TSerialPortList&) = delete;
+    TSerialPortList& operator=(const TSerialPortList&) = delete;
+    virtual ~TSerialPortList() = default;
+
+    // Full paths, sorted byte-wise without repeats; being paths they sort before "TCP/IP".
+    virtual std::vector<std::string> PortNames() const = 0;
+
+    // Whether name is one of PortNames(), compared exactly.
+    virtual bool PortListed(const std::string& name) const;
+};
+
+// The system's ports: every entry of the sysfs tty class with a device link, as devFolder/X
+// (leaving out serial-core ports whose UART type is 0, i.e. not present), plus links to
+// pseudo-terminals under /dev/pts: devFolder/tty* and every link in runtimeFolder (empty: none).
+// PortListed answers for one name from that name's own entries, without listing everything.
+class TSystemSerialPortList final : public TSerialPortList {
+public:
+    TSystemSerialPortList(std::filesystem::path sysClassTty, std::filesystem::path devFolder,
+                          std::filesystem::path runtimeFolder);
+
+    std::vector<std::string> PortNames() const override;
+    bool PortListed(const std::string& name) const override;
+
+private:
+    bool HardwarePort(const std::string& entry) const;
+    bool VirtualDevPort(const std::string& entry) const;
+
+    std::filesystem::path sysClassTty_;
+    std::filesystem::path devFolder_;
+    std::filesystem::path runtimeFolder_;
+};
+
+// Where korvinta-sim puts its port links when it cannot write /dev: $XDG_RUNTIME_DIR/korvinta;
+// empty when that variable is unset or not an absolute path.
+std::filesystem::path KorvintaRuntimeFolder();
+
+// The list the program asks, from any thread: at first the system's list (/sys/class/tty, /dev,
+// KorvintaRuntimeFolder()). Tests put another in its place; nullptr brings the system's back.
+std::shared_ptr<const TSerialPortList> SerialPortList();
+void SetSerialPortList(std::shared_ptr<const TSerialPortList> list);
+
+} // namespace korvinta
