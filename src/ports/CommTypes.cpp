@@ -1,0 +1,19 @@
+#include "ports/CommTypes.h"
+
+namespace korvinta {
+
+const char* IOResultName(TIOResult result) {
+    static const char* const names[] = {"iorOK", "iorTimeOut", "iorNotReady", "iorNone",
+                                        "iorPortError"};
+    const auto index = static_cast<unsigned>(result);
+    return index < sizeof names / sizeof names[0] ? names[index] : "?";
+}
+
+const char* IOCommandKindName(TIOCommandKind kind) {
+    static const char* const names[] = {"iocNone", "iocRead", "iocReadWrite", "iocWrite",
+                                        "iocWriteRead"};
+    const auto index = static_cast<unsigned>(kind);
+    return index < sizeof names / sizeof names[0] ? names[index] : "?";
+}
+
+} // namespace korvinta

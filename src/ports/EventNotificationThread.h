@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/CrossEvent.h"
+#include "platform/CrossThread.h"
+#include "platform/MessageSpool.h"
+#include "ports/CommTypes.h"
+
+namespace korvinta {
+
+// Delivers a port's events raised on threads other than the main thread: error events and the
+// port's own notify events run on the main thread (this thread waits for each), drivers' notice
+// handlers run here. The raising thread never waits.
+class TEventNotificationThread : public TCrossThread {
+public:
+    explicit TEventNotificationThread(TObject* ownerPort);
+    ~TEventNotificationThread() override;
+
+    // Signalled once the thread runs.
+    TWaitResult WaitForInit(std::uint32_t timeoutMs) { return initEvent_.WaitFor(timeoutMs); }
+
+    // Runs handler(error) on the main thread.
+    void PostError(TCommPortErrorEvent handler, TIOResult error);
+    // withSender: runs handler(ownerPort) on the main thread; otherwise handler(nullptr) here.
+    void PostNotify(TNotifyEvent handler, bool withSender);
+
+    // Asks the thread to end and wakes it; messages still queued are dropped.
+    void Stop();
+
+protected:
+    void Execute() override;
+
+private:
+    void Deliver(const TSpoolMessage& message);
+    static void FreeRecord(const TSpoolMessage& message);
+
+    TObject* const ownerPort_;
+    TCrossEvent wakeEvent_{true, false};
+    TCrossEvent initEvent_{true, false};
+    TMessageSpool queue_;
+};
+
+} // namespace korvinta

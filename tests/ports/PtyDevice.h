@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ports/CommTypes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace korvinta {
+
+// A pseudo-terminal whose master side the test plays as the device. The test keeps a slave
+// descriptor open too, so the line stays set up between opens of the port.
+class TPtyDevice {
+public:
+    TPtyDevice() {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("openpty failed");
+        }
+        char name[128];
+        if (::ttyname_r(slave_, name, sizeof name) != 0) {
+            throw std::runtime_error("ttyname_r failed");
+        }
+        path_ = name;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~TPtyDevice() {
+        Vanish();
+        ::close(slave_);
+    }
+    TPtyDevice(const TPtyDevice&) = delete;
+    TPtyDevice& operator=(const TPtyDevice&) = delete;
+
+    const std::string& Path() const { return path_; }
+    int Master() const { return master_; }
+    int Slave() const { return slave_; }
+
+    void Send(const BYTES& bytes) const {
+        if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            throw std::runtime_error("pty write failed");
+        }
+    }
+
+    // What the port sent: up to count bytes, waiting at most limitMs for them.
+    BYTES Receive(std::size_t count, int limitMs = 5000) const {
+        BYTES bytes;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd entry{master_, POLLIN, 0};
+            if (::poll(&entry, 1, 10) > 0) {
+                std::uint8_t buffer[256];
+                const ssize_t n =
+                    ::read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
+                if (n > 0) {
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+                }
+            }
+        }
+        return bytes;
+    }
+
+    // The device goes away, as an unplugged adapter does.
+    void Vanish() {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+} // namespace korvinta
