@@ -1,0 +1,110 @@
+// What a protocol driver costs: CPU while idle, one life from creation to destruction, and the
+// framework's share of a synchronous read.
+
+#include "drivers/TestDriver.h"
+#include "drivers/TestPort.h"
+#include "drivers/TestTag.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+namespace korvinta {
+namespace {
+
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+enum TIdleSetup : std::int64_t { isNothing, isOpenPort, isDriverOpenPort, isDriverClosedPort };
+
+// CPU milliseconds the whole process uses per second of wall time while the set-up idles (the
+// main thread sleeps). Compare a set-up with the one before it for the cost of what it adds.
+void BM_IdleCpu(benchmark::State& state) {
+    const auto setup = static_cast<TIdleSetup>(state.range(0));
+    TOwned<TTestPort> port;
+    TOwned<TTestDriver> driver;
+    if (setup != isNothing) {
+        port = Create<TTestPort>(nullptr);
+        port->SetActive(setup != isDriverClosedPort);
+    }
+    if (setup == isDriverOpenPort || setup == isDriverClosedPort) {
+        driver = Create<TTestDriver>(nullptr);
+        driver->SetCommunicationPort(port.get());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // settle
+    double cpuMs = 0;
+    double wallS = 0;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuMs();
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cpuMs += ProcessCpuMs() - cpu0;
+        wallS += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    state.counters["cpu_ms_per_s"] = cpuMs / wallS;
+    if (driver) {
+        state.counters["scan_steps_per_s"] = driver->ScanSteps / (wallS + 0.2);
+    }
+}
+BENCHMARK(BM_IdleCpu)
+    ->ArgName("setup")
+    ->Arg(isNothing)
+    ->Arg(isOpenPort)
+    ->Arg(isDriverOpenPort)
+    ->Arg(isDriverClosedPort)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One driver's life: create (both threads started), bind to an open port, destroy (both threads
+// stopped and joined).
+void BM_DriverLife(benchmark::State& state) {
+    auto port = Create<TTestPort>(nullptr);
+    port->SetActive(true);
+    for (auto _ : state) {
+        auto driver = Create<TTestDriver>(nullptr);
+        driver->SetCommunicationPort(port.get());
+    }
+}
+BENCHMARK(BM_DriverLife)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Takes results and keeps nothing.
+struct TResultSink {
+    void Result(const TArrayOfDouble& /*values*/, TDateTime /*stamp*/, TTagCommand /*command*/,
+                TProtocolIOResult result, std::int32_t /*offSet*/) {
+        benchmark::DoNotOptimize(result);
+    }
+};
+
+// Read through the driver: its locks, the port command and the callback.
+void BM_SyncRead(benchmark::State& state) {
+    auto port = Create<TTestPort>(nullptr);
+    port->SetActive(true);
+    port->Reply = {1};
+    auto driver = Create<TTestDriver>(nullptr);
+    driver->SetCommunicationPort(port.get());
+    TTestTag tag(8, 1);
+    TResultSink sink;
+    TTagRec rec = tag.Record();
+    rec.CallBack = TTagCommandCallBack::Bind<&TResultSink::Result>(&sink);
+    std::int64_t reads = 0;
+    for (auto _ : state) {
+        driver->Read(rec);
+        if (++reads % 1024 == 0) {
+            port->ClearWritten(); // the test port keeps every frame
+        }
+    }
+}
+BENCHMARK(BM_SyncRead)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace korvinta
+
+BENCHMARK_MAIN();
