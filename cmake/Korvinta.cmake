@@ -39,6 +39,9 @@ function(korvinta_test name)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT})
+    if("threads" IN_LIST arg_LABELS)
+        set_property(GLOBAL APPEND PROPERTY KORVINTA_THREAD_TESTS ${name})
+    endif()
 endfunction()
 
 # korvinta_bench(<name> SOURCES ... DEPENDS ...): one Google Benchmark program (built, not run by
