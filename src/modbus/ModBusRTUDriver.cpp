@@ -1,0 +1,132 @@
+#include "modbus/ModBusRTUDriver.h"
+
+#include "modbus/Crc16.h"
+#include "modbus/ModBusPdu.h"
+
+#include <algorithm>
+
+namespace korvinta {
+namespace {
+
+constexpr std::int32_t HeaderLength = 3; // station, function, one more byte
+constexpr std::size_t StationIndex = 0;
+constexpr std::size_t FunctionIndex = 1;
+constexpr std::size_t ByteCountIndex = 2;
+constexpr std::int32_t CrcLength = 2;
+// Replies that echo the request's address and quantity (or value): 8 bytes.
+constexpr std::int32_t EchoLength = 8;
+// The longest RTU frame: station, a PDU of at most 253 bytes, CRC.
+constexpr std::int32_t MaxFrameLength = 256;
+constexpr std::int32_t MaxStillToRead = MaxFrameLength - HeaderLength;
+// Station, function code and CRC: the shortest frame.
+constexpr std::size_t MinFrameLength = 4;
+
+TProtocolIOResult PortResult(TIOResult result) {
+    switch (result) {
+    case iorOK:
+        return ioOk;
+    case iorTimeOut:
+        return ioTimeOut;
+    case iorPortError:
+        return ioCommError;
+    case iorNotReady:
+    case iorNone:
+        break;
+    }
+    return ioDriverError;
+}
+
+bool SoundFrame(const BYTES& frame) {
+    return frame.size() >= MinFrameLength && CheckCrc16(frame);
+}
+
+// The PDU of a frame: after the station byte, up to the CRC when cutCrc.
+std::span<const std::uint8_t> FramePdu(const BYTES& frame, bool cutCrc) {
+    const std::size_t end =
+        cutCrc && frame.size() >= MinFrameLength ? frame.size() - CrcLength : frame.size();
+    return std::span<const std::uint8_t>(frame).subspan(StationIndex + 1, end - StationIndex - 1);
+}
+
+} // namespace
+
+TModBusRTUDriver::TModBusRTUDriver(TComponent* owner) : TModBusDriver(owner) {
+    SetReplyHeaderLength(HeaderLength);
+    SetFunctionCodeOffset(static_cast<std::int32_t>(FunctionIndex));
+}
+
+bool TModBusRTUDriver::SupportsBroadcastWrite() {
+    return true;
+}
+
+void TModBusRTUDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble& values,
+                                    BYTES& request) {
+    request.clear();
+    if (tagRec.Station < 0 || tagRec.Station > 255) {
+        return;
+    }
+    const BYTES pdu = BuildRequestPdu(tagRec, values);
+    if (pdu.empty()) {
+        return;
+    }
+    request.reserve(1 + pdu.size() + CrcLength);
+    request.push_back(static_cast<std::uint8_t>(tagRec.Station));
+    request.insert(request.end(), pdu.begin(), pdu.end());
+    request.resize(request.size() + CrcLength);
+    AppendCrc16(request);
+}
+
+TProtocolIOResult TModBusRTUDriver::ParseReply(const TIOPacket& packet, TArrayOfDouble& values) {
+    values.clear();
+    TProtocolIOResult result = PortResult(packet.WriteResult);
+    if (result == ioOk) {
+        result = PortResult(packet.ReadResult);
+    }
+    const BYTES& request = packet.WriteBuffer;
+    const BYTES& reply = packet.ReadBuffer;
+    if (request.empty() || reply.empty()) {
+        return ioDriverError;
+    }
+    // Another station's frame says nothing about ours.
+    if (reply[StationIndex] != request[StationIndex]) {
+        return result == ioOk ? ioCommError : result;
+    }
+    if (result == ioOk && !(SoundFrame(request) && SoundFrame(reply))) {
+        return ioCommError;
+    }
+    // After a failed exchange only the function code and exception code are looked at, and the
+    // reply may end anywhere: it is passed whole.
+    TModBusReplyView view;
+    view.Station = request[StationIndex];
+    view.Request = FramePdu(request, true);
+    view.Reply = FramePdu(reply, result == ioOk);
+    return InterpretReply(view, result, values);
+}
+
+std::int32_t TModBusRTUDriver::BytesStillToRead(const BYTES& reply) {
+    if (reply.size() < static_cast<std::size_t>(HeaderLength)) {
+        return MaxStillToRead;
+    }
+    const std::uint8_t function = reply[FunctionIndex];
+    if ((function & ExceptionFunctionBit) != 0) {
+        return CrcLength;
+    }
+    switch (function) {
+    case mfReadCoils:
+    case mfReadDiscreteInputs:
+    case mfReadHoldingRegisters:
+    case mfReadInputRegisters:
+        return std::min<std::int32_t>(reply[ByteCountIndex] + CrcLength, MaxStillToRead);
+    case mfWriteSingleCoil:
+    case mfWriteSingleRegister:
+    case mfWriteMultipleCoils:
+    case mfWriteMultipleRegisters:
+    case mfDiagnostics:
+        return EchoLength - HeaderLength;
+    case mfReadExceptionStatus:
+        return CrcLength;
+    default:
+        return MaxStillToRead;
+    }
+}
+
+} // namespace korvinta
