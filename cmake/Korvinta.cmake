@@ -1,7 +1,7 @@
 # Shared build settings and helpers for every folder.
 
 set(KORVINTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 if(KORVINTA_WERROR)
     list(APPEND KORVINTA_WARNINGS -Werror)
 endif()

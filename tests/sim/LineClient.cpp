@@ -1,0 +1,86 @@
+#include "sim/LineClient.h"
+
+#include "modbus/Crc16.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace korvinta::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+LineClient::LineClient(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        return;
+    }
+    termios mode{};
+    if (::tcgetattr(fd_, &mode) == 0) {
+        ::cfmakeraw(&mode);
+        ::tcsetattr(fd_, TCSANOW, &mode);
+    }
+    ::tcflush(fd_, TCIOFLUSH);
+}
+
+LineClient::~LineClient() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool LineClient::Write(const Bytes& bytes) {
+    return fd_ >= 0 &&
+           ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+LineClient::Bytes LineClient::Read(std::size_t count, std::chrono::milliseconds timeout) {
+    Bytes bytes;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (fd_ >= 0 && bytes.size() < count) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd fd{fd_, POLLIN, 0};
+        if (left <= 0 || ::poll(&fd, 1, static_cast<int>(left)) <= 0) {
+            break;
+        }
+        std::uint8_t chunk[512];
+        const ssize_t length = ::read(fd_, chunk, std::min(sizeof chunk, count - bytes.size()));
+        if (length <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + length);
+    }
+    return bytes;
+}
+
+LineClient::Bytes LineClient::ReadUntilQuiet(std::chrono::milliseconds quiet) {
+    constexpr std::size_t Enough = 65536; // a peer that never stops still ends the wait
+    Bytes bytes;
+    while (bytes.size() < Enough) {
+        Bytes more = Read(4096, quiet);
+        if (more.empty()) {
+            break;
+        }
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    return bytes;
+}
+
+LineClient::Bytes LineClient::Transact(Bytes frame, std::size_t replyLength,
+                                       std::chrono::milliseconds timeout) {
+    frame.resize(frame.size() + 2);
+    AppendCrc16(frame);
+    if (!Write(frame)) {
+        return {};
+    }
+    return Read(replyLength, timeout);
+}
+
+} // namespace korvinta::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvinta::test {
+
+// The master's end of a serial line for tests: opens a terminal (the simulator's link) in raw
+// mode and exchanges bytes with bounded waits.
+class LineClient {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    explicit LineClient(const std::string& path);
+    ~LineClient();
+    LineClient(const LineClient&) = delete;
+    LineClient& operator=(const LineClient&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Write(const Bytes& bytes);
+    bool Write(const std::string& text) { return Write(Bytes(text.begin(), text.end())); }
+    // Up to `count` bytes; fewer when the time ran out.
+    Bytes Read(std::size_t count, std::chrono::milliseconds timeout);
+    // Whatever arrives until the line has been quiet for `quiet`.
+    Bytes ReadUntilQuiet(std::chrono::milliseconds quiet);
+    // Writes a Modbus request frame given without its CRC and reads `replyLength` bytes.
+    Bytes Transact(Bytes frame, std::size_t replyLength,
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace korvinta::test

@@ -1,0 +1,129 @@
+// Interoperability with an independent Modbus master: mbpoll (built on libmodbus) against the
+// simulator's pseudo-terminal.
+
+#include "sim/ChildProcess.h"
+#include "sim/SimProcess.h"
+
+#include "platform/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace korvinta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* Mbpoll = "/usr/bin/mbpoll";
+
+struct PollResult {
+    std::optional<int> status;
+    std::string output; // standard output and error
+    std::map<int, long> values;
+};
+
+class MbpollTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::access(Mbpoll, X_OK), 0) << "mbpoll is missing: scripts/bootstrap installs it";
+        // Frozen time: values read are the simulator's starting values.
+        ASSERT_TRUE(sim_.Start({"--link", (folder_.Path() / "ttyV0").string(), "--speed", "0"}));
+    }
+
+    // One mbpoll run on the simulator's link: 9600 baud, no parity, station 1, 0-based
+    // references. `extra` selects the table, reference, count and values to write.
+    PollResult Run(const std::vector<std::string>& extra) {
+        std::vector<std::string> argv{Mbpoll, "-m", "rtu",  "-a", "1",  "-b",
+                                      "9600", "-P", "none", "-0", "-o", "2"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const auto device = std::find_if(argv.begin(), argv.end(),
+                                         [](const std::string& a) { return a == "DEVICE"; });
+        if (device != argv.end()) {
+            *device = sim_.LinkPath();
+        }
+        const std::string errors = (folder_.Path() / "mbpoll-stderr.txt").string();
+        ChildProcess mbpoll;
+        PollResult result;
+        if (!mbpoll.Spawn(argv, errors)) {
+            return result;
+        }
+        result.output = mbpoll.ReadAll(30s);
+        result.status = mbpoll.Wait(30s);
+        std::ifstream file(errors);
+        std::stringstream text;
+        text << file.rdbuf();
+        result.output += text.str();
+        static const std::regex value(R"(\[(\d+)\]:\s+(-?\d+))");
+        for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), value);
+             match != std::sregex_iterator(); ++match) {
+            result.values[std::stoi((*match)[1])] = std::stol((*match)[2]);
+        }
+        return result;
+    }
+
+    TempFolder folder_;
+    SimProcess sim_;
+};
+
+TEST_F(MbpollTest, ReadsTheControllerRegisters) {
+    const std::map<int, long> expected{{8, 3}, {10, 25}, {14, 60}, {44, 0x0102}};
+    for (const auto& [reference, value] : expected) {
+        const PollResult result =
+            Run({"-t", "4", "-r", std::to_string(reference), "-c", "1", "-1", "DEVICE"});
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.values, (std::map<int, long>{{reference, value}})) << result.output;
+    }
+}
+
+TEST_F(MbpollTest, ReadsInputRegistersToo) {
+    const PollResult result = Run({"-t", "3", "-r", "8", "-c", "1", "-1", "DEVICE"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.values, (std::map<int, long>{{8, 3}})) << result.output;
+}
+
+TEST_F(MbpollTest, ReadsTheBlockOfAnAirConditioner) {
+    // Air conditioner 7: the first block at 0x2000, not after unit 6.
+    const PollResult result = Run({"-t", "4", "-r", "8192", "-c", "9", "-1", "DEVICE"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::map<int, long> expected{{8192, 255},  {8193, 136}, {8194, 128},
+                                       {8195, 0x20}, {8196, 0},   {8197, 7},
+                                       {8198, 48},   {8199, 0},   {8200, 600}};
+    EXPECT_EQ(result.values, expected) << result.output;
+
+    const PollResult first = Run({"-t", "4", "-r", "4096", "-c", "9", "-1", "DEVICE"});
+    EXPECT_EQ(first.status, 0) << first.output;
+    const std::map<int, long> running{{4096, 1}, {4097, 136}, {4098, 2}, {4099, 0x22}, {4100, 0},
+                                      {4101, 1}, {4102, 48},  {4103, 0}, {4104, 12345}};
+    EXPECT_EQ(first.values, running) << first.output;
+}
+
+TEST_F(MbpollTest, WritesTheLimitAndReadsItBack) {
+    const PollResult write = Run({"-t", "4", "-r", "10", "DEVICE", "30"});
+    EXPECT_EQ(write.status, 0) << write.output;
+    EXPECT_NE(write.output.find("Written 1 references"), std::string::npos) << write.output;
+    const PollResult read = Run({"-t", "4", "-r", "10", "-c", "1", "-1", "DEVICE"});
+    EXPECT_EQ(read.values, (std::map<int, long>{{10, 30}})) << read.output;
+}
+
+TEST_F(MbpollTest, GetsTheExceptionForAnUnmappedRegister) {
+    const PollResult result = Run({"-t", "4", "-r", "9", "-c", "1", "-1", "DEVICE"});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("Illegal data address"), std::string::npos) << result.output;
+    EXPECT_TRUE(result.values.empty()) << result.output;
+}
+
+TEST_F(MbpollTest, GetsTheExceptionForALimitOutOfRange) {
+    const PollResult result = Run({"-t", "4", "-r", "10", "DEVICE", "50"});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("Illegal data value"), std::string::npos) << result.output;
+    const PollResult read = Run({"-t", "4", "-r", "10", "-c", "1", "-1", "DEVICE"});
+    EXPECT_EQ(read.values, (std::map<int, long>{{10, 25}})) << read.output;
+}
+
+} // namespace
+} // namespace korvinta::test
