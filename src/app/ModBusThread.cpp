@@ -1,0 +1,353 @@
+#include "app/ModBusThread.h"
+
+#include "app/PortOpenError.h"
+#include "app/RegisterMap.h"
+#include "app/TagRegisterValue.h"
+#include "modbus/ModBusRTUDriver.h"
+#include "platform/SerialPortList.h"
+#include "ports/SerialPort.h"
+#include "tags/PLCTagNumber.h"
+#include "west/WestASCIIDriver.h"
+
+#include <chrono>
+
+namespace korvinta {
+namespace {
+
+constexpr std::uint8_t StateGood = 0;
+constexpr std::uint8_t StateFailed = 1;
+constexpr std::uint8_t StatePortMissing = 2;
+
+constexpr std::uint8_t ModeModBusRTU = 0;
+constexpr std::uint8_t ModeWestASCII = 1;
+
+// A sensor above this is read again, at most MaxTemperatureReads times in all.
+constexpr std::int16_t SuspectTemperature = 40;
+constexpr int MaxTemperatureReads = 3;
+
+// The wait phase counts whole seconds from 6, so a period of P seconds pauses P - 6 seconds.
+constexpr std::int32_t WaitCounterStart = 6;
+constexpr std::chrono::milliseconds WaitStep{1000};
+
+template <class Field> void Store(Field& field, std::optional<std::int16_t> value) {
+    if (value) {
+        field = static_cast<Field>(*value);
+    }
+}
+
+} // namespace
+
+TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRate,
+                             TSerialDataBits dataBits, TSerialParity parity,
+                             TSerialStopBits stopBits, std::uint8_t communicationMode,
+                             std::uint32_t station, std::uint32_t readFunction,
+                             std::uint32_t writeFunction, std::int32_t pollPeriod,
+                             bool createSuspended, std::int32_t writeReadDelay)
+    : createSuspended_(createSuspended) {
+    // Should anything below raise, the members release what was built, record first.
+    port_ = Create<TSerialPortDriver>(nullptr);
+    if (communicationMode == ModeModBusRTU) {
+        rtuDriver_ = Create<TModBusRTUDriver>(nullptr);
+    } else if (communicationMode == ModeWestASCII) {
+        westDriver_ = Create<TWestASCIIDriver>(nullptr);
+    }
+    pollTag_ = Create<TPLCTagNumber>(nullptr);
+    params_ = std::make_unique<TSRCParams>();
+
+    port_->SetBaudRate(baudRate);
+    port_->SetCOMPort(portName);
+    port_->SetDataBits(dataBits);
+    port_->SetParidade(parity);
+    port_->SetStopBits(stopBits);
+    port_->SetWriteReadDelay(writeReadDelay);
+    port_->SetOnCommErrorReading(TCommPortErrorEvent::Bind<&TModBusThread::PortReadError>(this));
+
+    TProtocolDriver* driver = nullptr;
+    if (rtuDriver_) {
+        driver = rtuDriver_.get();
+    } else if (westDriver_) {
+        driver = westDriver_.get();
+    }
+    if (driver != nullptr) {
+        driver->SetCommunicationPort(port_.get());
+        driver->SetReadSomethingAlways(false);
+    }
+
+    pollTag_->SetAutoRead(false);
+    pollTag_->SetAutoWrite(false);
+    pollTag_->SetMemReadFunction(readFunction);
+    pollTag_->SetMemWriteFunction(writeFunction);
+    pollTag_->SetPLCStation(station);
+    if (driver != nullptr) {
+        pollTag_->SetProtocolDriver(driver);
+    }
+    pollTag_->SetRefreshTime(static_cast<TRefreshTime>(pollPeriod));
+
+    port_->SetActive(true);
+    if (port_->LastOSErrorNumber() != 0) {
+        throw PortOpenError(port_->LastOSErrorNumber(), port_->LastOSErrorMessage());
+    }
+    params_->State = StateGood;
+    SetPriority(tpLower);
+}
+
+void TModBusThread::AfterConstruction() {
+    TThread::AfterConstruction();
+    if (!createSuspended_) {
+        Start();
+    }
+}
+
+TModBusThread::~TModBusThread() {
+    // The thread must have ended before the stack goes; on the main thread the wait serves a
+    // hand-over still pending.
+    TerminateAndWait();
+    RemoveQueuedEvents(this);
+    if (port_) {
+        // Read errors still on their way to the main thread find no handler.
+        port_->SetOnCommErrorReading({});
+        try {
+            port_->SetActive(false);
+        } catch (...) {
+        }
+    }
+    params_.reset();
+    pollTag_.reset();
+    westDriver_.reset();
+    rtuDriver_.reset();
+    port_.reset();
+}
+
+bool TModBusThread::PostThreadMessage(std::uint32_t message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) {
+    if (message != WriteRegisterMessage && message != RefreshTimeMessage) {
+        return false; // never taken: it would stay queued for good
+    }
+    requests_.QueueMessage(message, wParam, static_cast<std::uintptr_t>(lParam), false);
+    return true;
+}
+
+void TModBusThread::Execute() {
+    while (!Terminated()) {
+        try {
+            RunCycle();
+        } catch (...) {
+            // Dropped; the cycle's wait phase is skipped.
+        }
+    }
+}
+
+void TModBusThread::RunCycle() {
+    state_.store(StateGood);
+    cutShort_ = false;
+    if (portLost_) {
+        TryRestorePort();
+    }
+    if (portLost_) {
+        RaiseState(StatePortMissing);
+    } else {
+        ReadPhase();
+    }
+    params_->State = state_.load();
+    if (params_->State == StatePortMissing) {
+        ReportPortLost();
+    } else if (!cutShort_) {
+        // A cycle cut short by a disconnect holds values it never read: it is not handed over.
+        Synchronize([this] { DoData(); });
+    }
+    WaitPhase();
+}
+
+void TModBusThread::ReadPhase() {
+    TSRCParams& params = *params_;
+    Store(params.ConditionerCount, ReadRegister(ConditionerCountRegister, pttByte));
+    Store(params.LimitTemperature, ReadRegister(LimitTemperatureRegister, pttSmallInt));
+    Store(params.Register11, ReadRegister(Register11Address, pttByte));
+    if (const auto period = ReadRegister(SwitchPeriodRegister, pttSmallInt)) {
+        params.SwitchPeriod = *period == 0 ? std::int16_t{2} : *period;
+    }
+    ReadTemperature(InternalTemperatureRegister, params.InternalTemperature);
+    ReadTemperature(ExternalTemperatureRegister, params.ExternalTemperature);
+    Store(params.Register43, ReadRegister(Register43Address, pttDefault));
+    Store(params.FirmwareVersion, ReadRegister(FirmwareVersionRegister, pttDefault));
+    Store(params.SensorMode, ReadRegister(SensorModeRegister, pttByte));
+    for (int n = 1; n <= MaxConditioners; ++n) {
+        if (params.ConditionerCount >= n) {
+            ReadConditioner(params.Conditioners[n], ConditionerBase(n));
+        }
+    }
+}
+
+// The sensors sometimes answer a spurious high value; one above the limit is read again.
+void TModBusThread::ReadTemperature(std::uint16_t address, std::int16_t& field) {
+    for (int reads = 1;; ++reads) {
+        Store(field, ReadRegister(address, pttSmallInt));
+        if (field <= SuspectTemperature || reads >= MaxTemperatureReads) {
+            return;
+        }
+    }
+}
+
+void TModBusThread::ReadConditioner(TConditioner& record, std::uint16_t base) {
+    const auto at = [base](TConditionerRegister offset) {
+        return static_cast<std::uint32_t>(base + offset);
+    };
+    Store(record.UnitState, ReadRegister(at(crUnitState), pttDefault));
+    Store(record.Mode, ReadRegister(at(crMode), pttDefault));
+    Store(record.FanSpeed, ReadRegister(at(crFanSpeed), pttDefault));
+    Store(record.SetTemperature, ReadRegister(at(crSetTemperature), pttDefault));
+    Store(record.ErrorCode, ReadRegister(at(crErrorCode), pttDefault));
+    Store(record.UnitAddress, ReadRegister(at(crUnitAddress), pttDefault));
+    Store(record.ErrorCodeStyle, ReadRegister(at(crErrorCodeStyle), pttDefault));
+    if (const auto minutes =
+            ReadRegisterPair(at(crRunningTimeHigh), at(crRunningTimeLow), pttWord)) {
+        record.RunningTime = *minutes;
+    }
+}
+
+std::optional<double> TModBusThread::ReadValue(std::uint32_t address, TTagType type) {
+    if (Terminated()) {
+        cutShort_ = true;
+        return std::nullopt;
+    }
+    if (!PortPresent()) {
+        return std::nullopt;
+    }
+    try {
+        pollTag_->SetMemAddress(address);
+        pollTag_->SetTagType(type);
+        pollTag_->Read();
+        // After a failed read the tag still holds an older value, maybe of another register.
+        if (pollTag_->LastSyncReadStatus() == ioOk) {
+            return pollTag_->Value();
+        }
+    } catch (...) {
+    }
+    RaiseState(StateFailed);
+    return std::nullopt;
+}
+
+std::optional<std::int16_t> TModBusThread::ReadRegister(std::uint32_t address, TTagType type) {
+    const auto value = ReadValue(address, type);
+    if (!value) {
+        return std::nullopt;
+    }
+    return TagRegisterValue(*value);
+}
+
+std::optional<std::uint32_t> TModBusThread::ReadRegisterPair(std::uint32_t first,
+                                                             std::uint32_t second, TTagType type) {
+    const auto high = ReadValue(first, type);
+    const auto low = ReadValue(second, type);
+    if (!high || !low) {
+        return std::nullopt;
+    }
+    return RunningTimeMinutes(TagRegisterWord(*high), TagRegisterWord(*low));
+}
+
+bool TModBusThread::WriteRegister(std::uint32_t address, std::int32_t value, TTagType type) {
+    if (Terminated() || !PortPresent()) {
+        return false;
+    }
+    try {
+        pollTag_->SetMemAddress(address);
+        pollTag_->SetTagType(type);
+        pollTag_->SetValue(value); // with AutoWrite off only the tag's own value
+        pollTag_->Write();
+        if (pollTag_->LastSyncWriteStatus() == ioOk) {
+            return true;
+        }
+    } catch (...) {
+    }
+    RaiseState(StateFailed);
+    return false;
+}
+
+bool TModBusThread::PortPresent() {
+    if (!portLost_ && port_->LastOSErrorNumber() == 0 &&
+        SerialPortList()->PortListed(port_->COMPort())) {
+        return true;
+    }
+    RaiseState(StatePortMissing);
+    return false;
+}
+
+void TModBusThread::RaiseState(std::uint8_t state) {
+    std::uint8_t current = state_.load();
+    while (current < state && !state_.compare_exchange_weak(current, state)) {
+    }
+}
+
+void TModBusThread::ReportPortLost() {
+    if (portLost_) {
+        return;
+    }
+    portLost_ = true;
+    QueueEvent(&TModBusThread::onPortLost_);
+    // The descriptor of a vanished device never works again; a fresh one is opened once the
+    // name is back.
+    port_->SetActive(false);
+}
+
+void TModBusThread::TryRestorePort() {
+    if (!SerialPortList()->PortListed(port_->COMPort())) {
+        return;
+    }
+    port_->SetActive(true);
+    if (!port_->Active() || port_->LastOSErrorNumber() != 0) {
+        return; // tried again next cycle
+    }
+    portLost_ = false;
+    QueueEvent(&TModBusThread::onPortRestored_);
+}
+
+void TModBusThread::QueueEvent(const TNotifyEvent TModBusThread::*event) {
+    Queue(this, [this, event] {
+        // A copy: the handler may release this thread (a disconnect on a lost port).
+        const TNotifyEvent handler = this->*event;
+        handler.CallIfAssigned(this);
+    });
+}
+
+void TModBusThread::WaitPhase() {
+    // Requests are looked at before the period is, so they are carried out even without a
+    // pause (a period of 6 seconds or less).
+    for (std::int32_t counter = WaitCounterStart; !Terminated(); ++counter) {
+        if (TakeRequests()) {
+            return; // the next cycle reads back what was written
+        }
+        if (static_cast<std::int32_t>(pollTag_->RefreshTime()) <= counter) {
+            return;
+        }
+        std::this_thread::sleep_for(WaitStep);
+    }
+}
+
+bool TModBusThread::TakeRequests() {
+    bool taken = false;
+    TSpoolMessage message;
+    while (requests_.TakeMessage(message, WriteRegisterMessage, RefreshTimeMessage, true)) {
+        taken = true;
+        const auto lParam = static_cast<std::intptr_t>(message.lParam);
+        if (message.MsgID == WriteRegisterMessage) {
+            WriteRegister(static_cast<std::uint32_t>(message.wParam),
+                          static_cast<std::int32_t>(lParam), pttDefault);
+        } else {
+            pollTag_->SetRefreshTime(static_cast<TRefreshTime>(lParam));
+        }
+    }
+    return taken;
+}
+
+void TModBusThread::DoData() {
+    onData_.CallIfAssigned(*params_);
+}
+
+// The read that failed has marked its cycle already, by its own result. This event comes later
+// through the port's notification thread and does not say which cycle it belongs to, so it is
+// only counted: it must not mark a cycle that has started since.
+void TModBusThread::PortReadError(TIOResult /*error*/) {
+    portReadErrors_.fetch_add(1);
+}
+
+} // namespace korvinta

@@ -1,0 +1,21 @@
+#pragma once
+
+// A polling cycle as korvinta-poll prints it.
+
+#include "app/SRCParams.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+
+namespace korvinta {
+
+// Every field of one air conditioner under its own name, and its texts; SetTemperatureText is
+// null when the set temperature is no decimal number.
+nlohmann::ordered_json ConditionerJson(const TConditioner& conditioner);
+
+// Every field of the record under its own name, the controller's texts, the alarm decision with
+// alarmMode, and all nine air conditioners.
+nlohmann::ordered_json CycleJson(const TSRCParams& params, std::uint16_t alarmMode);
+
+} // namespace korvinta

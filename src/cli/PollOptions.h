@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ports/SerialTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvinta {
+
+// One --write REGISTER=VALUE.
+struct RegisterWrite {
+    std::uint16_t Register = 0;
+    std::int32_t Value = 0;
+
+    bool operator==(const RegisterWrite&) const = default;
+};
+
+// The command line of korvinta-poll.
+struct PollOptions {
+    std::string Port;
+    TSerialBaudRate BaudRate = br9600;
+    TSerialDataBits DataBits = db8;
+    TSerialStopBits StopBits = sb1;
+    std::uint32_t Address = 1;
+    std::uint8_t CommunicationMode = 0; // 0 Modbus RTU, 1 West ASCII
+    std::uint32_t ReadFunction = 3;
+    std::int32_t Period = 20;          // seconds
+    std::uint64_t Cycles = 0;          // handed-over cycles before it stops; 0: until a signal
+    std::int32_t WriteReadDelay = 200; // ms
+    std::uint16_t AlarmMode = 1023;
+    std::vector<RegisterWrite> Writes; // in the order given
+    bool Help = false;
+
+    // Raises std::invalid_argument with a message for the user.
+    static PollOptions Parse(const std::vector<std::string>& arguments);
+    static const char* Usage();
+};
+
+} // namespace korvinta

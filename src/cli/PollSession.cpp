@@ -1,0 +1,112 @@
+#include "cli/PollSession.h"
+
+#include "app/PortOpenError.h"
+#include "cli/CycleJson.h"
+#include "cli/PollEvent.h"
+#include "platform/Thread.h"
+
+#include <exception>
+#include <utility>
+
+namespace korvinta {
+namespace {
+
+// The main loop looks at the stop flag at least this often.
+constexpr int ServeStepMs = 100;
+
+nlohmann::ordered_json Event(const std::string& text) {
+    return PollEvent(text, std::chrono::system_clock::now());
+}
+
+} // namespace
+
+PollSession::PollSession(PollOptions options, std::ostream& out)
+    : options_(std::move(options)), out_(out) {}
+
+PollSession::~PollSession() = default;
+
+bool PollSession::Connect() {
+    try {
+        thread_ = Create<TModBusThread>(options_.Port, options_.BaudRate, options_.DataBits, spNone,
+                                        options_.StopBits, options_.CommunicationMode,
+                                        options_.Address, options_.ReadFunction, 6u,
+                                        options_.Period, true, options_.WriteReadDelay);
+    } catch (const PortOpenError& error) {
+        nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
+        event["error"] = error.OSErrorMessage();
+        Print(event);
+        return false;
+    } catch (const std::exception& error) {
+        nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
+        event["error"] = error.what();
+        Print(event);
+        return false;
+    }
+    thread_->SetOnData(TSRCParamsEvent::Bind<&PollSession::Data>(this));
+    thread_->SetOnPortLost(TNotifyEvent::Bind<&PollSession::PortLost>(this));
+    thread_->SetOnPortRestored(TNotifyEvent::Bind<&PollSession::PortRestored>(this));
+    thread_->Start();
+    for (const RegisterWrite& write : options_.Writes) {
+        thread_->PostThreadMessage(TModBusThread::WriteRegisterMessage, write.Register,
+                                   write.Value);
+    }
+    Print(Event("Подключение к " + options_.Port));
+    return true;
+}
+
+void PollSession::Run(const std::atomic<bool>& stop) {
+    while (!finished_ && !stop.load()) {
+        CheckSynchronize(ServeStepMs);
+    }
+}
+
+void PollSession::Disconnect() {
+    if (!thread_) {
+        return;
+    }
+    finished_ = true;
+    thread_.reset();
+    Print(Event("Отключение от " + options_.Port));
+}
+
+void PollSession::Data(const TSRCParams& params) {
+    if (finished_) {
+        return;
+    }
+    nlohmann::ordered_json event =
+        Event(params.State == 0 ? "Запрос параметров" : "Ошибка запроса параметров");
+    event["record"] = CycleJson(params, options_.AlarmMode);
+    Print(event);
+    ++cycles_;
+    if (options_.Cycles != 0 && cycles_ >= options_.Cycles) {
+        Finish();
+    }
+}
+
+void PollSession::PortLost(TObject* /*sender*/) {
+    Print(Event("Потеря связи с " + options_.Port));
+}
+
+void PollSession::PortRestored(TObject* /*sender*/) {
+    Print(Event("Подключение к " + options_.Port));
+}
+
+void PollSession::Print(const nlohmann::ordered_json& event) {
+    if (outputLost_) {
+        return;
+    }
+    out_ << JsonLine(event) << '\n' << std::flush;
+    if (!out_) {
+        outputLost_ = true;
+        Finish();
+    }
+}
+
+void PollSession::Finish() {
+    finished_ = true;
+    if (thread_) {
+        thread_->Terminate(); // released by Disconnect, once the hand-over has returned
+    }
+}
+
+} // namespace korvinta

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/ModBusThread.h"
+#include "cli/PollOptions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+
+namespace korvinta {
+
+// One run of korvinta-poll on the main thread: connects a polling thread, prints every event
+// as a JSON line, and disconnects after the cycles asked for or when told to stop.
+class PollSession {
+public:
+    PollSession(PollOptions options, std::ostream& out);
+    ~PollSession();
+    PollSession(const PollSession&) = delete;
+    PollSession& operator=(const PollSession&) = delete;
+
+    // Opens the port and starts polling, then posts the writes; prints the connection or why it
+    // failed. False when the port could not be opened.
+    bool Connect();
+    // Serves the polling thread until the cycles are done, the output is lost or stop is set.
+    void Run(const std::atomic<bool>& stop);
+    // Stops polling (a hand-over still pending is dropped) and prints the disconnection.
+    void Disconnect();
+
+    // Whether a line could not be written.
+    bool OutputLost() const { return outputLost_; }
+
+private:
+    void Data(const TSRCParams& params);
+    void PortLost(TObject* sender);
+    void PortRestored(TObject* sender);
+    void Print(const nlohmann::ordered_json& event);
+    // Ends the run; called inside the hand-over, so only flags are set here.
+    void Finish();
+
+    const PollOptions options_;
+    std::ostream& out_;
+    TOwned<TModBusThread> thread_;
+    std::uint64_t cycles_ = 0;
+    bool finished_ = false;
+    bool outputLost_ = false;
+};
+
+} // namespace korvinta

@@ -1,0 +1,153 @@
+#pragma once
+
+// A polling thread against korvinta-sim: the simulator's link lives in a folder of the test's
+// own that stands in for the runtime folder of the port list, so the thread's port check sees
+// the link come and go with the simulator.
+
+#include "app/ModBusThread.h"
+#include "app/RegisterMap.h"
+#include "platform/SerialPortList.h"
+#include "platform/TempFolder.h"
+#include "platform/Thread.h"
+#include "sim/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvinta::test {
+
+// Every value of two records but State.
+inline void ExpectSameValues(const TSRCParams& actual, const TSRCParams& expected) {
+    EXPECT_EQ(actual.ConditionerCount, expected.ConditionerCount);
+    EXPECT_EQ(actual.LimitTemperature, expected.LimitTemperature);
+    EXPECT_EQ(actual.Register11, expected.Register11);
+    EXPECT_EQ(actual.SwitchPeriod, expected.SwitchPeriod);
+    EXPECT_EQ(actual.InternalTemperature, expected.InternalTemperature);
+    EXPECT_EQ(actual.ExternalTemperature, expected.ExternalTemperature);
+    EXPECT_EQ(actual.Register43, expected.Register43);
+    EXPECT_EQ(actual.FirmwareVersion, expected.FirmwareVersion);
+    EXPECT_EQ(actual.SensorMode, expected.SensorMode);
+    for (int n = 1; n <= MaxConditioners; ++n) {
+        SCOPED_TRACE("air conditioner " + std::to_string(n));
+        const TConditioner& a = actual.Conditioners[n];
+        const TConditioner& e = expected.Conditioners[n];
+        EXPECT_EQ(a.UnitState, e.UnitState);
+        EXPECT_EQ(a.Mode, e.Mode);
+        EXPECT_EQ(a.FanSpeed, e.FanSpeed);
+        EXPECT_EQ(a.SetTemperature, e.SetTemperature);
+        EXPECT_EQ(a.ErrorCode, e.ErrorCode);
+        EXPECT_EQ(a.UnitAddress, e.UnitAddress);
+        EXPECT_EQ(a.ErrorCodeStyle, e.ErrorCodeStyle);
+        EXPECT_EQ(a.RunningTime, e.RunningTime);
+    }
+}
+
+class PollingTest : public ::testing::Test {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    // One OnData call: the record as it was handed over and when.
+    struct HandOver {
+        TSRCParams Params;
+        Clock::time_point Start;
+        Clock::time_point End;
+    };
+
+    void SetUp() override {
+        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
+                                                                        folder_.Path()));
+    }
+
+    void TearDown() override {
+        thread_.reset();
+        SetSerialPortList(nullptr);
+    }
+
+    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
+
+    // The simulator on Link() with its clock stopped, so nothing changes unless a test sets it.
+    void StartSim(SimProcess& sim, std::vector<std::string> arguments,
+                  const std::string& stderrPath = {}) {
+        arguments.insert(arguments.begin(), {"--link", Link(), "--speed", "0"});
+        ASSERT_TRUE(sim.Start(arguments, stderrPath));
+    }
+    void StartSim(std::vector<std::string> arguments, const std::string& stderrPath = {}) {
+        StartSim(sim_, std::move(arguments), stderrPath);
+    }
+
+    void Set(int address, int value) {
+        ASSERT_EQ(sim_.Command("set " + std::to_string(address) + " " + std::to_string(value)),
+                  "ok")
+            << address;
+    }
+
+    // A started thread on the link with its events recorded; the period in seconds (6 or less
+    // means no pause), no pause between request and answer unless asked.
+    TOwned<TModBusThread> MakeThread(std::int32_t period = 6, std::int32_t writeReadDelay = 0,
+                                     std::uint8_t communicationMode = 0) {
+        auto thread = Create<TModBusThread>(Link(), br9600, db8, spNone, sb1, communicationMode, 1u,
+                                            3u, 6u, period, true, writeReadDelay);
+        thread->SetOnData(TSRCParamsEvent::Bind<&PollingTest::RecordData>(this));
+        thread->SetOnPortLost(TNotifyEvent::Bind<&PollingTest::RecordLost>(this));
+        thread->SetOnPortRestored(TNotifyEvent::Bind<&PollingTest::RecordRestored>(this));
+        return thread;
+    }
+    void Connect(std::int32_t period = 6, std::int32_t writeReadDelay = 0,
+                 std::uint8_t communicationMode = 0) {
+        thread_ = MakeThread(period, writeReadDelay, communicationMode);
+        thread_->Start();
+    }
+
+    // Serves the main thread until done() holds; false when it did not within the time.
+    static bool ServeUntil(const std::function<bool()>& done,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (!done()) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            CheckSynchronize(10);
+        }
+        return true;
+    }
+    bool WaitForCycles(std::size_t count,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return ServeUntil([&] { return handOvers_.size() >= count; }, timeout);
+    }
+
+    // Events in the order they reached the main thread: "data", "lost", "restored".
+    std::vector<std::string> events_;
+    std::vector<HandOver> handOvers_;
+    // Runs inside OnData, while the thread waits for the hand-over.
+    std::function<void(const TSRCParams&)> onData_;
+    // Runs inside OnPortLost.
+    std::function<void()> onLost_;
+
+    TempFolder folder_;
+    SimProcess sim_;
+    TOwned<TModBusThread> thread_;
+
+private:
+    void RecordData(const TSRCParams& params) {
+        const Clock::time_point start = Clock::now();
+        events_.push_back("data");
+        if (onData_) {
+            onData_(params);
+        }
+        handOvers_.push_back({params, start, Clock::now()});
+    }
+    void RecordLost(TObject* /*sender*/) {
+        events_.push_back("lost");
+        if (onLost_) {
+            onLost_();
+        }
+    }
+    void RecordRestored(TObject* /*sender*/) { events_.push_back("restored"); }
+};
+
+} // namespace korvinta::test

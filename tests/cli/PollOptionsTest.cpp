@@ -1,0 +1,136 @@
+#include "cli/PollOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace korvinta {
+namespace {
+
+TEST(PollOptions, DefaultsAreTheProgramsSettings) {
+    const PollOptions options = PollOptions::Parse({"--port", "/dev/ttyUSB0"});
+    EXPECT_EQ(options.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(options.BaudRate, br9600);
+    EXPECT_EQ(options.DataBits, db8);
+    EXPECT_EQ(options.StopBits, sb1);
+    EXPECT_EQ(options.Address, 1u);
+    EXPECT_EQ(options.CommunicationMode, 0);
+    EXPECT_EQ(options.ReadFunction, 3u);
+    EXPECT_EQ(options.Period, 20);
+    EXPECT_EQ(options.Cycles, 0u);
+    EXPECT_EQ(options.WriteReadDelay, 200);
+    EXPECT_EQ(options.AlarmMode, 1023);
+    EXPECT_TRUE(options.Writes.empty());
+    EXPECT_FALSE(options.Help);
+}
+
+TEST(PollOptions, EveryOptionInBothSpellings) {
+    const PollOptions options = PollOptions::Parse({"--port=/tmp/ttyV0",
+                                                    "--baud",
+                                                    "38400",
+                                                    "--data-bits=7",
+                                                    "--stop-bits",
+                                                    "2",
+                                                    "--address",
+                                                    "247",
+                                                    "--mode=ascii",
+                                                    "--read-function",
+                                                    "4",
+                                                    "--period",
+                                                    "600",
+                                                    "--cycles=5",
+                                                    "--write-read-delay",
+                                                    "0",
+                                                    "--alarm-mode",
+                                                    "512",
+                                                    "--write",
+                                                    "10=30",
+                                                    "--write=14=-20"});
+    EXPECT_EQ(options.Port, "/tmp/ttyV0");
+    EXPECT_EQ(options.BaudRate, br38400);
+    EXPECT_EQ(options.DataBits, db7);
+    EXPECT_EQ(options.StopBits, sb2);
+    EXPECT_EQ(options.Address, 247u);
+    EXPECT_EQ(options.CommunicationMode, 1);
+    EXPECT_EQ(options.ReadFunction, 4u);
+    EXPECT_EQ(options.Period, 600);
+    EXPECT_EQ(options.Cycles, 5u);
+    EXPECT_EQ(options.WriteReadDelay, 0);
+    EXPECT_EQ(options.AlarmMode, 512);
+    EXPECT_EQ(options.Writes, (std::vector<RegisterWrite>{{10, 30}, {14, -20}}));
+}
+
+TEST(PollOptions, EverySpeedOfTheLine) {
+    const std::pair<const char*, TSerialBaudRate> speeds[] = {
+        {"110", br110},     {"300", br300},     {"600", br600},      {"1200", br1200},
+        {"2400", br2400},   {"4800", br4800},   {"9600", br9600},    {"19200", br19200},
+        {"38400", br38400}, {"57600", br57600}, {"115200", br115200}};
+    for (const auto& [text, rate] : speeds) {
+        EXPECT_EQ(PollOptions::Parse({"--port", "p", "--baud", text}).BaudRate, rate) << text;
+    }
+}
+
+TEST(PollOptions, HelpNeedsNoPort) {
+    EXPECT_TRUE(PollOptions::Parse({"--help"}).Help);
+    EXPECT_TRUE(PollOptions::Parse({"-h"}).Help);
+}
+
+TEST(PollOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> refused = {
+        {},
+        {"--baud", "9600"},
+        {"--port"},
+        {"--port", ""},
+        {"--port", "p", "--speed", "1"},
+        {"--port", "p", "extra"},
+        {"--port", "p", "--baud", "9601"},
+        {"--port", "p", "--data-bits", "9"},
+        {"--port", "p", "--data-bits", "4"},
+        {"--port", "p", "--stop-bits", "0"},
+        {"--port", "p", "--address", "0"},
+        {"--port", "p", "--address", "248"},
+        {"--port", "p", "--mode", "tcp"},
+        {"--port", "p", "--read-function", "5"},
+        {"--port", "p", "--period", "0"},
+        {"--port", "p", "--period", "2147483648"},
+        {"--port", "p", "--cycles", "0"},
+        {"--port", "p", "--cycles", "-1"},
+        {"--port", "p", "--write-read-delay", "-1"},
+        {"--port", "p", "--alarm-mode", "1024"},
+        {"--port", "p", "--period", "12s"},
+        {"--port", "p", "--period", " 12"},
+        {"--port", "p", "--write", "10"},
+        {"--port", "p", "--write", "=5"},
+        {"--port", "p", "--write", "10="},
+        {"--port", "p", "--write", "65536=1"},
+        {"--port", "p", "--write", "10=65536"},
+        {"--port", "p", "--write", "10=-32769"},
+        {"--port", "p", "--help=yes"},
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        std::string line;
+        for (const std::string& argument : arguments) {
+            line += argument + ' ';
+        }
+        EXPECT_THROW(PollOptions::Parse(arguments), std::invalid_argument) << line;
+    }
+}
+
+TEST(PollOptions, MessagesSayWhatIsWrong) {
+    try {
+        PollOptions::Parse({"--port", "p", "--period", "abc"});
+        FAIL();
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(),
+                     "--period expects a whole number from 1 to 2147483647, not 'abc'");
+    }
+    try {
+        PollOptions::Parse({});
+        FAIL();
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "--port is required");
+    }
+}
+
+} // namespace
+} // namespace korvinta

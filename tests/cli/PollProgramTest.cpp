@@ -1,0 +1,147 @@
+// korvinta-poll as a user runs it, against korvinta-sim.
+
+#include "sim/ChildProcess.h"
+#include "sim/SimProcess.h"
+
+#include "platform/TempFolder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace korvinta::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class PollProgram : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directory(folder_.Path() / "korvinta"); }
+
+    // Where the port list of the program finds the simulator: its runtime folder.
+    std::string Link() const { return (folder_.Path() / "korvinta" / "ttyV0").string(); }
+    std::string ErrorsPath() const { return (folder_.Path() / "poll.err").string(); }
+
+    void StartSim(SimProcess& sim) {
+        ASSERT_TRUE(sim.Start({"--link", Link(), "--speed", "0", "--conditioners", "3"}));
+    }
+
+    void StartPoll(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {
+            "/usr/bin/env", "XDG_RUNTIME_DIR=" + folder_.Path().string(), KORVINTA_POLL_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(poll_.Spawn(argv, ErrorsPath()));
+    }
+
+    // The next printed event; a null value when none came in time.
+    json NextEvent(std::chrono::milliseconds timeout = 20s) {
+        const std::optional<std::string> line = poll_.ReadLine(timeout);
+        return line ? json::parse(*line) : json();
+    }
+    // Events until one with this text; false when it did not come.
+    bool SkipTo(const std::string& event) {
+        for (json next = NextEvent(); !next.is_null(); next = NextEvent()) {
+            if (next["event"] == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string Errors() const {
+        std::ifstream file(ErrorsPath());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    TempFolder folder_;
+    SimProcess sim_;
+    ChildProcess poll_;
+};
+
+TEST_F(PollProgram, PrintsTheCyclesAskedForAndDisconnects) {
+    StartSim(sim_);
+    StartPoll({"--port", Link(), "--period", "5", "--write-read-delay", "0", "--cycles", "2",
+               "--write", "10=30"});
+    std::vector<json> events;
+    for (json next = NextEvent(); !next.is_null(); next = NextEvent()) {
+        events.push_back(next);
+    }
+    ASSERT_EQ(poll_.Wait(10s), 0) << Errors();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0]["event"], "Подключение к " + Link());
+    EXPECT_EQ(events[1]["event"], "Запрос параметров");
+    EXPECT_EQ(events[2]["event"], "Запрос параметров");
+    EXPECT_EQ(events[3]["event"], "Отключение от " + Link());
+    for (const json& event : events) {
+        EXPECT_EQ(event["time"].get<std::string>().size(), 29u) << event.dump();
+    }
+    const json& first = events[1]["record"];
+    EXPECT_EQ(first["State"], 0);
+    EXPECT_EQ(first["ConditionerCount"], 3);
+    EXPECT_EQ(first["LimitTemperature"], 25);
+    EXPECT_EQ(first["FirmwareVersionText"], "Версия ПО СРК: 0102");
+    ASSERT_EQ(first["Conditioners"].size(), 9u);
+    EXPECT_EQ(first["Conditioners"][2]["RunningTime"], 70123);
+    EXPECT_EQ(first["Conditioners"][3]["StateText"], "Выключен"); // never read
+    // The write was posted at the start and read back by the next cycle.
+    EXPECT_EQ(events[2]["record"]["LimitTemperature"], 30);
+    EXPECT_EQ(events[2]["record"]["LimitTemperatureText"], "30 °C");
+}
+
+TEST_F(PollProgram, StopSignalDisconnects) {
+    StartSim(sim_);
+    StartPoll({"--port", Link(), "--period", "5", "--write-read-delay", "0"});
+    ASSERT_TRUE(SkipTo("Запрос параметров"));
+    ASSERT_TRUE(poll_.Signal(SIGINT));
+    ASSERT_TRUE(SkipTo("Отключение от " + Link()));
+    EXPECT_EQ(poll_.Wait(10s), 0) << Errors();
+}
+
+TEST_F(PollProgram, LostPortIsReportedAndReconnected) {
+    StartSim(sim_);
+    StartPoll({"--port", Link(), "--period", "5", "--write-read-delay", "0"});
+    ASSERT_TRUE(SkipTo("Запрос параметров"));
+    // Gone the way an unplugged adapter goes: no goodbye, and the device name disappears.
+    ASSERT_TRUE(sim_.Process().Signal(SIGKILL));
+    std::filesystem::remove(Link());
+    ASSERT_TRUE(SkipTo("Потеря связи с " + Link()));
+
+    SimProcess restarted;
+    StartSim(restarted);
+    ASSERT_TRUE(SkipTo("Подключение к " + Link()));
+    const json next = NextEvent();
+    ASSERT_FALSE(next.is_null());
+    EXPECT_EQ(next["event"], "Запрос параметров");
+    ASSERT_TRUE(poll_.Signal(SIGTERM));
+    ASSERT_TRUE(SkipTo("Отключение от " + Link()));
+    EXPECT_EQ(poll_.Wait(10s), 0) << Errors();
+}
+
+TEST_F(PollProgram, PortThatCannotBeOpenedEndsWithThree) {
+    StartPoll({"--port", "/dev/null"});
+    const json event = NextEvent();
+    ASSERT_FALSE(event.is_null());
+    EXPECT_EQ(event["event"], "Ошибка подключения к /dev/null");
+    EXPECT_EQ(event["error"], std::strerror(ENOTTY));
+    EXPECT_TRUE(NextEvent(2s).is_null());
+    EXPECT_EQ(poll_.Wait(10s), 3);
+}
+
+TEST_F(PollProgram, UsageErrorEndsWithTwo) {
+    StartPoll({"--port", Link(), "--period", "0"});
+    EXPECT_TRUE(NextEvent(5s).is_null());
+    EXPECT_EQ(poll_.Wait(10s), 2);
+    EXPECT_NE(Errors().find("--period expects"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("usage: korvinta-poll"), std::string::npos);
+}
+
+} // namespace
+} // namespace korvinta::test
