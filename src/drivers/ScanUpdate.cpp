@@ -59,14 +59,14 @@ void TScanUpdate::Execute() {
     std::uint64_t totalMs = 0;
     std::uint64_t deliveries = 0;
     while (!Terminated()) {
+        // Cleared before the cycle, not after it: a request queued while the cycle runs keeps
+        // its wake-up and is served at once instead of after the whole pause.
+        wake_.ResetEvent();
         std::int32_t needSleep = 1;
         try {
             needSleep = RunCycle(totalMs, deliveries);
         } catch (...) {
             // A failed cycle is dropped; the next one tries again after the usual pause.
-        }
-        if (!wake_.ResetEvent()) {
-            wake_.ResetEvent();
         }
         if (!Terminated()) {
             wake_.WaitFor(needSleep <= 0 ? 1u : static_cast<std::uint32_t>(needSleep));

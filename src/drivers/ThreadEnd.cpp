@@ -9,9 +9,10 @@ void AwaitThreadEnd(TThread& thread, TCrossEvent& ended) {
     if (!thread.Started()) {
         return;
     }
+    // Finished also covers an Execute that ended by an exception and never set `ended`.
     for (;;) {
         CheckSynchronize(1);
-        if (ended.WaitFor(1) == wrSignaled) {
+        if (ended.WaitFor(1) == wrSignaled || thread.Finished()) {
             break;
         }
     }

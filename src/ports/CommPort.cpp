@@ -198,10 +198,14 @@ void TCommPortDriver::LogCommand(TIOCommandKind cmd, const TIOPacket& packet) {
 }
 
 bool TCommPortDriver::Lock(std::uint32_t owner) {
+    // Commands pass the lock gate under the guard, so checking for commands in progress under
+    // it too leaves no window for another owner's command to slip in after the lock is taken.
+    std::unique_lock guard(lockGuard_);
     while (commandsInProgress_.load() > 0) {
+        guard.unlock();
         YieldThread();
+        guard.lock();
     }
-    std::lock_guard guard(lockGuard_);
     if (lockedBy_.load() != 0) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "drivers/ScanThread.h"
 #include "drivers/ScanUpdate.h"
+#include "drivers/ThreadEnd.h"
+#include "platform/CrossEvent.h"
 #include "platform/Exception.h"
 
 #include "DriverTestSupport.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace korvinta {
@@ -179,6 +183,43 @@ TEST(ScanUpdate, AReadWithoutAValueSourceIsDeliveredAsADriverError) {
     EXPECT_EQ(received.Result, ioDriverError);
     EXPECT_EQ(received.OffSet, 1);
     EXPECT_TRUE(received.OnMainThread);
+}
+
+TEST(ScanUpdate, AReadQueuedWhileACycleRunsIsServedWithoutWaitingOutThePause) {
+    // Nothing is due for a very long time; during the first cycle a read arrives.
+    struct TLongPause {
+        TScanUpdate* update = nullptr;
+        TTagRec read;
+        int cycles = 0; // the update thread's own
+        std::int32_t Values(TArrayOfScanUpdateRec& /*due*/) {
+            if (cycles++ == 0) {
+                update->ScanRead(read);
+            }
+            return std::numeric_limits<std::int32_t>::max();
+        }
+    };
+    auto driver = Create<TTestDriver>(nullptr);
+    TTestTag tag(1, 1);
+    TLongPause source;
+    auto update = Create<TScanUpdate>(TAverageTimeCallback{}, driver.get());
+    source.update = update.get();
+    source.read = tag.Record();
+    update->SetMultiValueSource(TGetMultipleValues::Bind<&TLongPause::Values>(&source));
+    update->Start();
+    EXPECT_TRUE(ServeUntil([&] { return tag.Log->Count(tcScanRead) == 1; }));
+}
+
+TEST(ThreadEnd, AThreadWhoseExecuteRaisedIsNotWaitedForForEver) {
+    class TFailing : public TCrossThread {
+    protected:
+        void Execute() override { throw std::runtime_error("failed before its end"); }
+    };
+    auto thread = Create<TFailing>();
+    TCrossEvent ended(true, false); // never set: Execute did not get that far
+    thread->Start();
+    AwaitThreadEnd(*thread, ended);
+    EXPECT_TRUE(thread->Finished());
+    EXPECT_NE(thread->FatalException(), nullptr);
 }
 
 TEST(ScanThread, AWriteForAThreadThatNeverStartedIsRefused) {
