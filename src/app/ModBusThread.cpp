@@ -14,10 +14,6 @@
 namespace korvinta {
 namespace {
 
-constexpr std::uint8_t StateGood = 0;
-constexpr std::uint8_t StateFailed = 1;
-constexpr std::uint8_t StatePortMissing = 2;
-
 constexpr std::uint8_t ModeModBusRTU = 0;
 constexpr std::uint8_t ModeWestASCII = 1;
 

@@ -21,10 +21,15 @@ private:
     std::array<TConditioner, MaxConditioners> items_{};
 };
 
+// Values of TSRCParams::State.
+constexpr std::uint8_t StateGood = 0;
+constexpr std::uint8_t StateFailed = 1;      // a read or write of the cycle failed
+constexpr std::uint8_t StatePortMissing = 2; // the serial port is missing or broken
+
 // The results of one polling cycle. A cycle overwrites only what it reads, so the record keeps
 // older values (zeros if never read) for air conditioners above ConditionerCount.
 struct TSRCParams {
-    std::uint8_t State = 0; // 0 good, 1 a read failed, 2 the serial port is missing or broken
+    std::uint8_t State = StateGood;
     std::uint8_t ConditionerCount = 0;    // only the first ones (at most 9) are read and shown
     std::int16_t LimitTemperature = 0;    // °C
     std::uint8_t Register11 = 0;          // read, not used

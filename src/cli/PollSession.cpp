@@ -1,6 +1,7 @@
 #include "cli/PollSession.h"
 
 #include "app/PortOpenError.h"
+#include "app/SRCParams.h"
 #include "cli/CycleJson.h"
 #include "cli/PollEvent.h"
 #include "platform/Thread.h"
@@ -74,7 +75,7 @@ void PollSession::Data(const TSRCParams& params) {
         return;
     }
     nlohmann::ordered_json event =
-        Event(params.State == 0 ? "Запрос параметров" : "Ошибка запроса параметров");
+        Event(params.State == StateGood ? "Запрос параметров" : "Ошибка запроса параметров");
     event["record"] = CycleJson(params, options_.AlarmMode);
     Print(event);
     ++cycles_;
