@@ -39,23 +39,29 @@ TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRa
                              std::uint32_t station, std::uint32_t readFunction,
                              std::uint32_t writeFunction, std::int32_t pollPeriod,
                              bool createSuspended, std::int32_t writeReadDelay)
+    : TModBusThread(TConnectionParams{portName, baudRate, dataBits, parity, stopBits,
+                                      communicationMode, station, readFunction, writeFunction,
+                                      pollPeriod, writeReadDelay},
+                    createSuspended) {}
+
+TModBusThread::TModBusThread(const TConnectionParams& connection, bool createSuspended)
     : createSuspended_(createSuspended) {
     // Should anything below raise, the members release what was built, record first.
     port_ = Create<TSerialPortDriver>(nullptr);
-    if (communicationMode == ModeModBusRTU) {
+    if (connection.CommunicationMode == ModeModBusRTU) {
         rtuDriver_ = Create<TModBusRTUDriver>(nullptr);
-    } else if (communicationMode == ModeWestASCII) {
+    } else if (connection.CommunicationMode == ModeWestASCII) {
         westDriver_ = Create<TWestASCIIDriver>(nullptr);
     }
     pollTag_ = Create<TPLCTagNumber>(nullptr);
     params_ = std::make_unique<TSRCParams>();
 
-    port_->SetBaudRate(baudRate);
-    port_->SetCOMPort(portName);
-    port_->SetDataBits(dataBits);
-    port_->SetParidade(parity);
-    port_->SetStopBits(stopBits);
-    port_->SetWriteReadDelay(writeReadDelay);
+    port_->SetBaudRate(connection.BaudRate);
+    port_->SetCOMPort(connection.PortName);
+    port_->SetDataBits(connection.DataBits);
+    port_->SetParidade(connection.Parity);
+    port_->SetStopBits(connection.StopBits);
+    port_->SetWriteReadDelay(connection.WriteReadDelay);
     port_->SetOnCommErrorReading(TCommPortErrorEvent::Bind<&TModBusThread::PortReadError>(this));
 
     TProtocolDriver* driver = nullptr;
@@ -71,13 +77,13 @@ TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRa
 
     pollTag_->SetAutoRead(false);
     pollTag_->SetAutoWrite(false);
-    pollTag_->SetMemReadFunction(readFunction);
-    pollTag_->SetMemWriteFunction(writeFunction);
-    pollTag_->SetPLCStation(station);
+    pollTag_->SetMemReadFunction(connection.ReadFunction);
+    pollTag_->SetMemWriteFunction(connection.WriteFunction);
+    pollTag_->SetPLCStation(connection.Station);
     if (driver != nullptr) {
         pollTag_->SetProtocolDriver(driver);
     }
-    pollTag_->SetRefreshTime(static_cast<TRefreshTime>(pollPeriod));
+    pollTag_->SetRefreshTime(static_cast<TRefreshTime>(connection.PollPeriod));
 
     port_->SetActive(true);
     if (port_->LastOSErrorNumber() != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectionParams.h"
 #include "app/SRCParams.h"
 #include "drivers/ProtocolTypes.h"
 #include "platform/Delegate.h"
@@ -46,11 +47,12 @@ public:
     // Requests taken in the wait phase (PostThreadMessage).
     static constexpr std::uint32_t WriteRegisterMessage = 1025; // wParam register, lParam value
     static constexpr std::uint32_t RefreshTimeMessage = 1026;   // lParam poll period in seconds
-    // The pause between sending a request and reading its answer that the program uses.
-    static constexpr std::int32_t DefaultWriteReadDelay = 200;
+    static constexpr std::int32_t DefaultWriteReadDelay = korvinta::DefaultWriteReadDelay;
 
     // Builds the stack and opens the port. A port that does not open raises PortOpenError; any
-    // error releases what was built. communicationMode 0 uses Modbus RTU, 1 West ASCII.
+    // error releases what was built.
+    TModBusThread(const TConnectionParams& connection, bool createSuspended);
+    // The same with the parameters one by one.
     TModBusThread(const std::string& portName, TSerialBaudRate baudRate, TSerialDataBits dataBits,
                   TSerialParity parity, TSerialStopBits stopBits, std::uint8_t communicationMode,
                   std::uint32_t station, std::uint32_t readFunction, std::uint32_t writeFunction,

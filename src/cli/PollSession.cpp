@@ -28,10 +28,17 @@ PollSession::~PollSession() = default;
 
 bool PollSession::Connect() {
     try {
-        thread_ = Create<TModBusThread>(options_.Port, options_.BaudRate, options_.DataBits, spNone,
-                                        options_.StopBits, options_.CommunicationMode,
-                                        options_.Address, options_.ReadFunction, 6u,
-                                        options_.Period, true, options_.WriteReadDelay);
+        TConnectionParams connection;
+        connection.PortName = options_.Port;
+        connection.BaudRate = options_.BaudRate;
+        connection.DataBits = options_.DataBits;
+        connection.StopBits = options_.StopBits;
+        connection.CommunicationMode = options_.CommunicationMode;
+        connection.Station = options_.Address;
+        connection.ReadFunction = options_.ReadFunction;
+        connection.PollPeriod = options_.Period;
+        connection.WriteReadDelay = options_.WriteReadDelay;
+        thread_ = Create<TModBusThread>(connection, true);
     } catch (const PortOpenError& error) {
         nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
         event["error"] = error.OSErrorMessage();

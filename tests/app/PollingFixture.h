@@ -90,8 +90,12 @@ protected:
     // means no pause), no pause between request and answer unless asked.
     TOwned<TModBusThread> MakeThread(std::int32_t period = 6, std::int32_t writeReadDelay = 0,
                                      std::uint8_t communicationMode = 0) {
-        auto thread = Create<TModBusThread>(Link(), br9600, db8, spNone, sb1, communicationMode, 1u,
-                                            3u, 6u, period, true, writeReadDelay);
+        TConnectionParams connection;
+        connection.PortName = Link();
+        connection.CommunicationMode = communicationMode;
+        connection.PollPeriod = period;
+        connection.WriteReadDelay = writeReadDelay;
+        auto thread = Create<TModBusThread>(connection, true);
         thread->SetOnData(TSRCParamsEvent::Bind<&PollingTest::RecordData>(this));
         thread->SetOnPortLost(TNotifyEvent::Bind<&PollingTest::RecordLost>(this));
         thread->SetOnPortRestored(TNotifyEvent::Bind<&PollingTest::RecordRestored>(this));

@@ -1,0 +1,71 @@
+#pragma once
+
+// The event journal the operator sees: one entry per event, newest first, thirteen columns.
+// An entry keeps only what its texts are made of (about sixty bytes), so a journal of a million
+// entries stays small, and adding one costs the same however long the journal is.
+
+#include "app/RegisterMap.h"
+#include "app/SRCParams.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvinta {
+
+// Columns: time stamp, event, air conditioners 1..9, limit, sensor.
+constexpr int JournalColumnCount = 13;
+constexpr int JournalTimeColumn = 0;
+constexpr int JournalEventColumn = 1;
+constexpr int JournalFirstConditionerColumn = 2; // air conditioner n is column n + 1
+constexpr int JournalLimitColumn = 11;
+constexpr int JournalSensorColumn = 12;
+
+// The captions of all thirteen columns, in order.
+const std::array<std::string, JournalColumnCount>& JournalCaptions();
+
+// The time stamp of an entry: the user's short date, one blank, the user's long time (strftime
+// "%x %X" under LC_TIME).
+std::string JournalTimeText(std::time_t when);
+
+struct TJournalEntry {
+    std::time_t Time = 0;
+    std::uint32_t Event = 0; // index into the journal's event texts
+    bool HasData = false;
+    std::int16_t LimitTemperature = 0;
+    std::int16_t SensorTemperature = 0; // the external sensor when SensorMode is 0, else internal
+    std::array<std::int32_t, MaxConditioners> UnitStates{};
+};
+
+class TJournal {
+public:
+    // Adds an entry at the top; with a record, the nine state texts, the limit and the sensor.
+    void Add(std::time_t when, std::string_view event, const TSRCParams* params);
+    void Clear();
+
+    std::size_t Count() const { return entries_.size(); }
+    bool Empty() const { return entries_.empty(); }
+    // Row 0 is the newest entry.
+    const TJournalEntry& Entry(std::size_t row) const {
+        return entries_[entries_.size() - 1 - row];
+    }
+    const std::string& EventText(std::size_t row) const { return events_[Entry(row).Event]; }
+    // The text of one cell, as the list shows it and the writers save it.
+    std::string Cell(std::size_t row, int column) const;
+
+private:
+    std::uint32_t EventIndex(std::string_view event);
+
+    // Oldest first, so adding appends.
+    std::vector<TJournalEntry> entries_;
+    // Event texts are few ("Запрос параметров", one per port and kind); each is kept once.
+    std::vector<std::string> events_;
+    std::unordered_map<std::string, std::uint32_t> eventIndex_;
+};
+
+} // namespace korvinta
