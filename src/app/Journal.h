@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,11 +63,19 @@ public:
 private:
     std::uint32_t EventIndex(std::string_view event);
 
-    // Oldest first, so adding appends.
-    std::vector<TJournalEntry> entries_;
+    // Looks texts up by string_view, without making a string for every entry added.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
+    // Oldest first, so adding appends; in blocks, so a long journal never moves its entries.
+    std::deque<TJournalEntry> entries_;
     // Event texts are few ("Запрос параметров", one per port and kind); each is kept once.
     std::vector<std::string> events_;
-    std::unordered_map<std::string, std::uint32_t> eventIndex_;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> eventIndex_;
 };
 
 } // namespace korvinta

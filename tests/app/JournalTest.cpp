@@ -1,0 +1,173 @@
+#include "app/Journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvinta {
+namespace {
+
+// Time stamps in UTC, so the expected texts do not depend on the machine's zone.
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) {
+            savedTz_ = tz;
+        }
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (savedTz_) {
+            setenv("TZ", savedTz_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> savedTz_;
+};
+
+std::vector<std::string> Row(const TJournal& journal, std::size_t row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < JournalColumnCount; ++column) {
+        cells.push_back(journal.Cell(row, column));
+    }
+    return cells;
+}
+
+TEST_F(Journal, Captions) {
+    const std::array<std::string, JournalColumnCount> expected = {
+        "Дата / Время",          "Событие",       "Кондиционер 1", "Кондиционер 2",
+        "Кондиционер 3",         "Кондиционер 4", "Кондиционер 5", "Кондиционер 6",
+        "Кондиционер 7",         "Кондиционер 8", "Кондиционер 9", "Температура предельная",
+        "Температура по датчику"};
+    EXPECT_EQ(JournalCaptions(), expected);
+}
+
+TEST_F(Journal, TimeTextIsDateBlankTime) {
+    // The C locale's short date and long time.
+    EXPECT_EQ(JournalTimeText(0), "01/01/70 00:00:00");
+    EXPECT_EQ(JournalTimeText(1797431103), "12/16/26 14:25:03");
+}
+
+TEST_F(Journal, StartsEmpty) {
+    TJournal journal;
+    EXPECT_TRUE(journal.Empty());
+    EXPECT_EQ(journal.Count(), 0u);
+}
+
+TEST_F(Journal, EntryWithoutDataHasElevenEmptyCells) {
+    TJournal journal;
+    journal.Add(0, "Запуск программы", nullptr);
+    ASSERT_EQ(journal.Count(), 1u);
+    const std::vector<std::string> expected = {
+        "01/01/70 00:00:00", "Запуск программы", "", "", "", "", "", "", "", "", "", "", ""};
+    EXPECT_EQ(Row(journal, 0), expected);
+    EXPECT_FALSE(journal.Entry(0).HasData);
+    EXPECT_EQ(journal.EventText(0), "Запуск программы");
+}
+
+TEST_F(Journal, EntryWithDataFillsAllNineConditioners) {
+    TSRCParams params;
+    params.ConditionerCount = 3;
+    params.LimitTemperature = 40;
+    params.ExternalTemperature = -7;
+    params.InternalTemperature = 23;
+    params.Conditioners[1].UnitState = 1;
+    params.Conditioners[2].UnitState = 2;
+    params.Conditioners[3].UnitState = 255;
+    // Above ConditionerCount: values an earlier cycle left behind, or zeros.
+    params.Conditioners[5].UnitState = 253;
+    params.Conditioners[9].UnitState = 3;
+
+    TJournal journal;
+    journal.Add(60, "Запрос параметров", &params);
+    const std::vector<std::string> expected = {"01/01/70 00:01:00",
+                                               "Запрос параметров",
+                                               "Включён",
+                                               "Ошибка",
+                                               "Нет связи",
+                                               "Выключен",
+                                               "Ошибка связи",
+                                               "Выключен",
+                                               "Выключен",
+                                               "Выключен",
+                                               "00000003",
+                                               "40",
+                                               "-7"};
+    EXPECT_EQ(Row(journal, 0), expected);
+}
+
+TEST_F(Journal, SensorColumnFollowsSensorMode) {
+    struct Case {
+        std::uint8_t SensorMode;
+        std::string Sensor;
+    };
+    // Mode 1 ("external only") still shows the internal sensor here.
+    const std::vector<Case> cases = {{0, "-12"}, {1, "31"}, {2, "31"}};
+    for (const auto& c : cases) {
+        TSRCParams params;
+        params.SensorMode = c.SensorMode;
+        params.ExternalTemperature = -12;
+        params.InternalTemperature = 31;
+        TJournal journal;
+        journal.Add(0, "Запрос параметров", &params);
+        EXPECT_EQ(journal.Cell(0, JournalSensorColumn), c.Sensor) << int(c.SensorMode);
+    }
+}
+
+TEST_F(Journal, TemperaturesKeepTheirFullRange) {
+    TSRCParams params;
+    params.LimitTemperature = -32768;
+    params.ExternalTemperature = 32767;
+    TJournal journal;
+    journal.Add(0, "Запрос параметров", &params);
+    EXPECT_EQ(journal.Cell(0, JournalLimitColumn), "-32768");
+    EXPECT_EQ(journal.Cell(0, JournalSensorColumn), "32767");
+}
+
+TEST_F(Journal, NewestFirst) {
+    TJournal journal;
+    journal.Add(1, "Подключение к /dev/ttyV0", nullptr);
+    journal.Add(2, "Ошибка запроса параметров", nullptr);
+    journal.Add(3, "Подключение к /dev/ttyV0", nullptr);
+    ASSERT_EQ(journal.Count(), 3u);
+    EXPECT_EQ(journal.Cell(0, 0), "01/01/70 00:00:03");
+    EXPECT_EQ(journal.Cell(1, 1), "Ошибка запроса параметров");
+    EXPECT_EQ(journal.Cell(2, 0), "01/01/70 00:00:01");
+    EXPECT_EQ(journal.EventText(0), "Подключение к /dev/ttyV0");
+    EXPECT_EQ(journal.EventText(2), "Подключение к /dev/ttyV0");
+}
+
+TEST_F(Journal, ClearEmptiesAndAcceptsNewEntries) {
+    TJournal journal;
+    journal.Add(1, "Запуск программы", nullptr);
+    journal.Add(2, "Подключение к /dev/ttyV0", nullptr);
+    journal.Clear();
+    EXPECT_TRUE(journal.Empty());
+    TSRCParams params;
+    journal.Add(3, "Запрос параметров", &params);
+    ASSERT_EQ(journal.Count(), 1u);
+    EXPECT_EQ(journal.EventText(0), "Запрос параметров");
+    EXPECT_EQ(journal.Cell(0, 2), "Выключен");
+}
+
+TEST_F(Journal, CopyIsIndependent) {
+    TJournal journal;
+    journal.Add(1, "Запуск программы", nullptr);
+    const TJournal snapshot = journal;
+    journal.Add(2, "Отключение от /dev/ttyV0", nullptr);
+    ASSERT_EQ(snapshot.Count(), 1u);
+    EXPECT_EQ(snapshot.EventText(0), "Запуск программы");
+    EXPECT_EQ(journal.Count(), 2u);
+}
+
+} // namespace
+} // namespace korvinta
