@@ -1,0 +1,140 @@
+#include "app/ProgramSettings.h"
+
+#include "platform/IniFile.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace korvinta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view Connection = "Connection";
+constexpr std::string_view Sound = "Sound";
+
+// The settings store these in 8 or 16 bits: the low bits of what the file says are kept.
+std::uint8_t Low8(std::int64_t value) {
+    return static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFFu);
+}
+std::uint16_t Low16(std::int64_t value) {
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu);
+}
+std::uint32_t Low32(std::int64_t value) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
+}
+
+// Every cause the alarm knows: air conditioners 1..9 and the limit temperature.
+constexpr std::uint16_t AllAlarmCauses = 1023;
+constexpr std::uint16_t DefaultAlarmMode = 15;
+
+std::optional<std::string> TextKey(const TIniFile& file, std::string_view ident) {
+    return file.Value(Connection, ident);
+}
+
+// Where settings go when the program's own folder cannot take them.
+fs::path UserConfigFolder() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && fs::path(configHome).is_absolute()) {
+        return configHome;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return fs::path(home) / ".config";
+    }
+    // No HOME (a service, say): the account's home folder from the user database.
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+        return fs::path(found->pw_dir) / ".config";
+    }
+    return fs::path(".config");
+}
+
+} // namespace
+
+std::uint32_t PollPeriodSeconds(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure) {
+    const std::uint64_t unit = refreshTimeMeasure == 2 ? 3600 : refreshTimeMeasure == 1 ? 60 : 1;
+    const std::uint64_t seconds = std::uint64_t(refreshTime) * unit;
+    // Hours of a full 32-bit count do not fit: the longest period there is stands in for them.
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(seconds, std::numeric_limits<std::uint32_t>::max()));
+}
+
+TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile) {
+    TProgramSettings settings;
+    settings.AlarmFile = std::move(alarmFile);
+
+    settings.CommunicationMode = Low8(file.ReadInteger(Connection, "CommunicationMode", 0));
+    if (settings.CommunicationMode > 1) {
+        settings.CommunicationMode = 0;
+    }
+    settings.MemoryReadFunction = Low8(file.ReadInteger(Connection, "MemoryReadFunction", 3));
+    if (settings.MemoryReadFunction == 0 || settings.MemoryReadFunction > 4) {
+        settings.MemoryReadFunction = 3;
+    }
+    settings.MemoryWriteFunction = 6;
+    settings.RefreshTime = Low32(file.ReadInteger(Connection, "RefreshTime", 20));
+    if (settings.RefreshTime == 0) {
+        settings.RefreshTime = 1;
+    }
+    settings.RefreshTimeMeasure = Low8(file.ReadInteger(Connection, "RefreshTimeMeasure", 0));
+    if (settings.RefreshTimeMeasure > 2) {
+        settings.RefreshTimeMeasure = 1;
+    }
+    if (settings.RefreshTimeMeasure == 0 && settings.RefreshTime < 10) {
+        settings.RefreshTime = 10;
+    }
+
+    settings.SoundMode = file.ReadBool(Sound, "SoundMode", true);
+    // Any mask the settings dialog can build is kept; only a value no dialog writes is replaced.
+    settings.AlarmMode = Low16(file.ReadInteger(Sound, "AlarmMode", DefaultAlarmMode));
+    if (settings.AlarmMode > AllAlarmCauses) {
+        settings.AlarmMode = DefaultAlarmMode;
+    }
+    return settings;
+}
+
+TConnectionSettings ReadConnectionSettings(const TIniFile& file) {
+    TConnectionSettings settings;
+    settings.COMPortName = TextKey(file, "COMPortName");
+    settings.BaudRate = TextKey(file, "BaudRate");
+    settings.DataBits = TextKey(file, "DataBits");
+    settings.StopBits = TextKey(file, "StopBits");
+    settings.ModBusAddress = file.IntegerValue(Connection, "ModBusAddress");
+    return settings;
+}
+
+void WriteSettings(TIniFile& file, const TConnectionFields& fields,
+                   const TProgramSettings& settings) {
+    file.WriteString(Connection, "COMPortName", fields.COMPortName);
+    file.WriteString(Connection, "BaudRate", fields.BaudRate);
+    file.WriteString(Connection, "DataBits", fields.DataBits);
+    file.WriteInteger(Connection, "Parity", fields.Parity);
+    file.WriteString(Connection, "StopBits", fields.StopBits);
+    file.WriteInteger(Connection, "ModBusAddress", fields.ModBusAddress);
+    file.WriteInteger(Connection, "CommunicationMode", settings.CommunicationMode);
+    file.WriteInteger(Connection, "RefreshTime", settings.RefreshTime);
+    file.WriteInteger(Connection, "RefreshTimeMeasure", settings.RefreshTimeMeasure);
+    file.WriteInteger(Connection, "MemoryReadFunction", settings.MemoryReadFunction);
+    file.WriteBool(Sound, "SoundMode", settings.SoundMode);
+    file.WriteInteger(Sound, "AlarmMode", settings.AlarmMode);
+}
+
+fs::path SettingsFilePath(const fs::path& programFile) {
+    fs::path beside = programFile;
+    beside.replace_extension(".ini");
+    const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        return beside;
+    }
+    return UserConfigFolder() / "korvinta" / "korvinta.ini";
+}
+
+} // namespace korvinta

@@ -1,0 +1,288 @@
+#include "platform/IniFile.h"
+
+#include "platform/IniFileFixture.h"
+#include "platform/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace korvinta {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+using IniFileTest = IniFileFixture;
+
+TEST_F(IniFileTest, ReadsValuesFromATableOfFiles) {
+    const std::string longLine(900 * 1024, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> value; // of "AlarmMode" in "Sound"
+    } cases[] = {
+        {"plain", "[Sound]\nAlarmMode=12\n", "12"},
+        {"names in another case", "[sOUND]\nalarmmode=12\n", "12"},
+        {"blanks around names and value", "[ Sound ]\n  AlarmMode =\t12  \n", "12"},
+        {"the first of repeated keys", "[Sound]\nAlarmMode=7\nAlarmMode=9\n", "7"},
+        {"only the first of repeated sections", "[Sound]\nSoundMode=0\n[Sound]\nAlarmMode=9\n",
+         std::nullopt},
+        {"comments are not keys",
+         "; AlarmMode=3\n[Sound]\n;AlarmMode=5\n# AlarmMode=6\nAlarmMode=8\n", "8"},
+        {"a comment in Russian", "; Настройки Корвинты\n[Sound]\nAlarmMode=12\n", "12"},
+        {"a key of another section", "[Connection]\nAlarmMode=3\n[Sound]\nSoundMode=1\n",
+         std::nullopt},
+        {"a key before any section", "AlarmMode=3\n[Sound]\n", std::nullopt},
+        {"missing section", "[Connection]\nBaudRate=9600\n", std::nullopt},
+        {"empty value", "[Sound]\nAlarmMode=\n", ""},
+        {"an equals sign in the value", "[Sound]\nAlarmMode=a=b\n", "a=b"},
+        {"a line without an equals sign", "[Sound]\nAlarmMode\n", std::nullopt},
+        {"text after the section's bracket", "[Sound] ; the sound\nAlarmMode=12\n", "12"},
+        {"no newline at the end", "[Sound]\nAlarmMode=12", "12"},
+        {"CR LF", "[Connection]\r\nBaudRate=9600\r\n[Sound]\r\nAlarmMode=12\r\n", "12"},
+        {"byte order mark", "\xEF\xBB\xBF[Sound]\nAlarmMode=12\n", "12"},
+        {"a long line that fits", "[Sound]\n; " + longLine + "\nAlarmMode=12\n", "12"},
+        {"empty file", "", std::nullopt},
+        {"NUL bytes", std::string("[Sound]\nAlarmMode=12\n\0\x01\x02", 24), std::nullopt},
+        {"binary junk", "[Sound]\nAlarmMode=12\n\xff\xfe\x80\x81", std::nullopt},
+        {"an overlong UTF-8 form", "[Sound]\nAlarmMode=12\n\xC0\xAF", std::nullopt},
+        {"a UTF-8 surrogate", "[Sound]\nAlarmMode=12\n\xED\xA0\x80", std::nullopt},
+        {"a cut UTF-8 sequence", "[Sound]\nAlarmMode=12\n\xD0", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(c.text).Value("Sound", "AlarmMode"), c.value) << c.what;
+    }
+}
+
+TEST_F(IniFileTest, ReadsIntegersAndBooleansAsWindowsDoes) {
+    struct Case {
+        const char* line;     // in "[Sound]"; nullptr: no such key
+        std::int64_t integer; // read with the default 77
+        bool boolean;         // read with the default true
+    } cases[] = {
+        {"Key=12", 12, true},
+        {"Key=-3", -3, false},
+        {"Key=+4", 4, false},
+        {"Key=0", 0, false},
+        {"Key=1", 1, true},
+        {"Key=10", 10, true},
+        {"Key= 5 ", 5, false},
+        {"Key=9223372036854775807", 9223372036854775807, false},
+        {"Key=99999999999999999999", 77, false},
+        {"Key=12x", 77, true},
+        {"Key=1.5", 77, true},
+        {"Key=0x10", 77, false},
+        {"Key=+-1", 77, false},
+        {"Key=-", 77, false},
+        {"Key=yes", 77, false},
+        {"Key=true", 77, false},
+        {"Key=", 77, true},
+        {nullptr, 77, true},
+    };
+    for (const auto& c : cases) {
+        const auto file = Load(std::string("[Sound]\n") + (c.line ? c.line : "") + "\n");
+        const char* what = c.line ? c.line : "missing";
+        EXPECT_EQ(file.ReadInteger("Sound", "Key", 77), c.integer) << what;
+        EXPECT_EQ(file.ReadBool("Sound", "Key", true), c.boolean) << what;
+    }
+    EXPECT_FALSE(Load("[Sound]\nKey=\n").ReadBool("Sound", "Key", false));
+    EXPECT_EQ(Load("[Sound]\n").ReadString("Sound", "Key", "-"), "-");
+    EXPECT_EQ(Load("[Sound]\nKey=\n").ReadString("Sound", "Key", "-"), "");
+}
+
+TEST_F(IniFileTest, WritesInPlaceOrAtTheEndOfTheSectionKeepingEverythingElse) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after; // once "Sound"/"AlarmMode" is written as 1023
+    } cases[] = {
+        {"in place, the key's spelling kept", "; settings\n[sound]\n  alarmMODE = 15 \nExtra=yes\n",
+         "; settings\n[sound]\nalarmMODE=1023\nExtra=yes\n"},
+        {"after the last line of the section, before the blank line",
+         "[Sound]\nSoundMode=1\n; mask\n\n[Connection]\nBaudRate=9600\n",
+         "[Sound]\nSoundMode=1\n; mask\nAlarmMode=1023\n\n[Connection]\nBaudRate=9600\n"},
+        {"in the first of repeated sections", "[Sound]\nSoundMode=1\n[Sound]\nAlarmMode=3\n",
+         "[Sound]\nSoundMode=1\nAlarmMode=1023\n[Sound]\nAlarmMode=3\n"},
+        {"only the first of repeated keys", "[Sound]\nAlarmMode=3\nAlarmMode=4\n",
+         "[Sound]\nAlarmMode=1023\nAlarmMode=4\n"},
+        {"not over a comment", "[Sound]\n;AlarmMode=3\n",
+         "[Sound]\n;AlarmMode=3\nAlarmMode=1023\n"},
+        {"a new section at the end", "[Connection]\nBaudRate=9600\n",
+         "[Connection]\nBaudRate=9600\n\n[Sound]\nAlarmMode=1023\n"},
+        {"no newline at the end", "[Connection]\nBaudRate=9600",
+         "[Connection]\nBaudRate=9600\n\n[Sound]\nAlarmMode=1023\n"},
+        {"an empty file", "", "[Sound]\nAlarmMode=1023\n"},
+        {"CR LF kept", "[Sound]\r\nAlarmMode=3\r\n; end\r\n",
+         "[Sound]\r\nAlarmMode=1023\r\n; end\r\n"},
+        {"byte order mark kept", "\xEF\xBB\xBF[Sound]\nAlarmMode=3\n",
+         "\xEF\xBB\xBF[Sound]\nAlarmMode=1023\n"},
+        {"junk replaced", "[Sound]\nAlarmMode=3\n\xff\xfe", "[Sound]\nAlarmMode=1023\n"},
+    };
+    for (const auto& c : cases) {
+        auto file = Load(c.before);
+        file.WriteInteger("Sound", "AlarmMode", 1023);
+        file.UpdateFile();
+        EXPECT_EQ(ReadFileText(file_), c.after) << c.what;
+    }
+}
+
+TEST_F(IniFileTest, WrittenValuesReadBackAndNeverAddLines) {
+    auto file = Load("");
+    file.WriteString("Connection", "COMPortName", "/dev/ttyUSB0");
+    file.WriteString("Connection", "BaudRate", "19200\n[Sound]\r\nSoundMode=0");
+    file.WriteBool("Sound", "SoundMode", true);
+    file.WriteBool("Sound", "Other", false);
+    file.WriteInteger("Connection", "RefreshTime", 4294967295);
+    file.WriteInteger("Connection", "Parity", -1);
+    file.UpdateFile();
+
+    const TIniFile again(file_);
+    EXPECT_EQ(again.ReadString("Connection", "COMPortName", ""), "/dev/ttyUSB0");
+    EXPECT_EQ(again.ReadString("Connection", "BaudRate", ""), "19200 [Sound]  SoundMode=0");
+    EXPECT_TRUE(again.ReadBool("Sound", "SoundMode", false));
+    EXPECT_FALSE(again.ReadBool("Sound", "Other", true));
+    EXPECT_EQ(again.ReadInteger("Connection", "RefreshTime", 0), 4294967295);
+    EXPECT_EQ(again.ReadInteger("Connection", "Parity", 0), -1);
+    EXPECT_EQ(ReadFileText(file_),
+              "[Connection]\nCOMPortName=/dev/ttyUSB0\nBaudRate=19200 [Sound]  "
+              "SoundMode=0\nRefreshTime=4294967295\nParity=-1\n\n[Sound]\n"
+              "SoundMode=1\nOther=0\n");
+}
+
+TEST_F(IniFileTest, FilesThatAreNotSettingsReadAsNoneWithoutWaiting) {
+    // A 100 MB line: too big to be settings, so it is not even read in full.
+    {
+        std::ofstream big(file_, std::ios::binary);
+        big << "[Sound]\nAlarmMode=12\n";
+        const std::string chunk(1024 * 1024, 'x');
+        for (int i = 0; i < 100; ++i) {
+            big << chunk;
+        }
+    }
+    EXPECT_EQ(TIniFile(file_).Value("Sound", "AlarmMode"), std::nullopt);
+
+    WriteFileText(file_, "[Sound]\nAlarmMode=12\n" + std::string(TIniFile::MaxFileSize, ' '));
+    EXPECT_EQ(TIniFile(file_).Value("Sound", "AlarmMode"), std::nullopt) << "just too big";
+
+    const fs::path fifo = folder_.Path() / "fifo.ini"; // nobody ever writes into it
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(TIniFile(fifo).Value("Sound", "AlarmMode"), std::nullopt);
+
+    EXPECT_EQ(TIniFile(folder_.Path()).Value("Sound", "AlarmMode"), std::nullopt) << "a folder";
+    EXPECT_EQ(TIniFile(folder_.Path() / "missing.ini").Value("Sound", "AlarmMode"), std::nullopt);
+}
+
+TEST_F(IniFileTest, SavingCreatesTheFolderAndKeepsPermissionsAndLinks) {
+    const fs::path deep = folder_.Path() / "config" / "korvinta" / "korvinta.ini";
+    TIniFile created(deep);
+    created.WriteBool("Sound", "SoundMode", false);
+    created.UpdateFile();
+    EXPECT_EQ(ReadFileText(deep), "[Sound]\nSoundMode=0\n");
+
+    WriteFileText(file_, "[Sound]\n");
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = folder_.Path() / "link.ini";
+    fs::create_symlink("korvinta.ini", link);
+    TIniFile linked(link);
+    linked.WriteInteger("Sound", "AlarmMode", 3);
+    linked.UpdateFile();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFileText(file_), "[Sound]\nAlarmMode=3\n");
+    EXPECT_EQ(fs::status(file_).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniFileTest, AFailedSaveThrowsTheSystemErrorAndLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        fs::path fileName;
+        int error;
+    } cases[] = {
+        {"the name is a folder", folder_.Path() / "taken", EISDIR},
+        {"the folder is a file", file_ / "korvinta.ini", ENOTDIR},
+    };
+    fs::create_directories(folder_.Path() / "taken" / "inside");
+    WriteFileText(file_, "[Sound]\nAlarmMode=3\n");
+    for (const auto& c : cases) {
+        TIniFile file(c.fileName);
+        file.WriteInteger("Sound", "AlarmMode", 1);
+        try {
+            file.UpdateFile();
+            ADD_FAILURE() << c.what << ": saved";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error) << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(ReadFileText(file_), "[Sound]\nAlarmMode=3\n");
+    std::vector<std::string> expected{"korvinta.ini", "taken"};
+    auto entries = FolderEntries(folder_.Path());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+}
+
+// Saves in a child process that may write only a few bytes per file, so the save breaks off in
+// the middle of the new file.
+int SaveWithFileSizeLimit(const fs::path& fileName, bool ignoreSizeSignal) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (ignoreSizeSignal) {
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TIniFile file(fileName);
+        file.WriteString("Connection", "COMPortName", std::string(4096, 'n'));
+        try {
+            file.UpdateFile();
+            ::_exit(0);
+        } catch (const std::system_error& e) {
+            ::_exit(e.code().value() == EFBIG ? 3 : 4);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(IniFileTest, AnInterruptedSaveLeavesTheOldFileIntact) {
+    const std::string old = "; kept\n[Connection]\nCOMPortName=/dev/ttyUSB0\n";
+    WriteFileText(file_, old);
+
+    const int killed = SaveWithFileSizeLimit(file_, false);
+    ASSERT_TRUE(WIFSIGNALED(killed));
+    EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
+    EXPECT_EQ(ReadFileText(file_), old);
+    for (const auto& name : FolderEntries(folder_.Path())) {
+        if (name != "korvinta.ini") {
+            fs::remove(folder_.Path() / name); // what the killed save left unfinished
+        }
+    }
+
+    const int refused = SaveWithFileSizeLimit(file_, true);
+    ASSERT_TRUE(WIFEXITED(refused));
+    EXPECT_EQ(WEXITSTATUS(refused), 3) << "the save reports EFBIG";
+    EXPECT_EQ(ReadFileText(file_), old);
+    EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"korvinta.ini"});
+}
+
+} // namespace
+} // namespace korvinta
