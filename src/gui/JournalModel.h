@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/Journal.h"
+
+#include <QAbstractTableModel>
+
+#include <ctime>
+#include <string_view>
+
+namespace korvinta {
+
+// The journal list's model: the entries of a TJournal, newest first, coloured by the journal's
+// colour rules. Adding an entry inserts one row at the top, whatever the journal's length.
+class JournalModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit JournalModel(QObject* parent = nullptr);
+
+    void Add(std::time_t when, std::string_view event, const TSRCParams* params);
+    void Clear();
+    const TJournal& Journal() const { return journal_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QVariant Colour(std::size_t row, int column, int role) const;
+
+    TJournal journal_;
+};
+
+} // namespace korvinta

@@ -1,0 +1,579 @@
+#include "gui/MainWindow.h"
+
+#include "app/ConditionerTexts.h"
+#include "app/ControllerTexts.h"
+#include "app/JournalColours.h"
+#include "app/LineChoice.h"
+#include "app/PortOpenError.h"
+#include "app/SensorView.h"
+#include "gui/JournalModel.h"
+#include "gui/QtColour.h"
+#include "platform/IniFile.h"
+#include "platform/SerialPortList.h"
+#include "ui_MainWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <optional>
+
+// The pictures live in the library; the linker keeps them only when asked for by name.
+static void InitResources() {
+    Q_INIT_RESOURCE(korvinta);
+}
+
+namespace korvinta {
+namespace {
+
+const std::string TcpIpItem = "TCP/IP";
+
+constexpr int ConditionerRows = 7;
+constexpr int CaptionColumnWidth = 100;
+constexpr int ConditionerColumnWidth = 140;
+constexpr int JournalConditionerColumnWidth = 100;
+constexpr int JournalTimeColumnWidth = 130;
+constexpr int JournalEventColumnWidth = 200;
+// Air conditioners shown before the first good cycle says how many there are.
+constexpr int InitiallyShownConditioners = 3;
+
+constexpr int PanelWidths[] = {280, 85, 0, 50};
+constexpr int VersionPanel = 2;
+constexpr int SoundPanel = 1;
+constexpr int MessagePanel = 0;
+
+const char* const RowCaptions[ConditionerRows] = {
+    "Состояние:",  "Режим работы:", "Скорость:", "Температура:",
+    "Код ошибки:", "Физ. адрес:",   "Наработка:"};
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Selects the item with this text, if there is one; otherwise the selection stays.
+void SelectItem(QComboBox* box, const std::optional<std::string>& text) {
+    if (!text) {
+        return;
+    }
+    const int index = box->findText(Q(*text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
+      settingsFile_(std::move(settingsFile)) {
+    settings_.AlarmFile = std::move(alarmFile);
+    InitResources();
+    ui_->setupUi(this);
+    setWindowIcon(QIcon(":/korvinta/korvinta.svg"));
+    journal_ = new JournalModel(this);
+    ui_->LVRegister->setModel(journal_);
+    SetUpTables();
+    SetUpStatusBar();
+    ShowPicture();
+
+    connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
+            [this] { CBCOMPortNameChange(); });
+    connect(ui_->BConnect, &QPushButton::clicked, this, [this] { BConnectClick(); });
+    connect(ui_->BDisconnect, &QPushButton::clicked, this, [this] { BDisconnectClick(); });
+    connect(ui_->BRegisterClear, &QPushButton::clicked, this, [this] { BRegisterClearClick(); });
+    connect(ui_->PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { PageControl1Change(index); });
+    connect(ui_->MIExit, &QAction::triggered, this, [this] { MIExitClick(); });
+    connect(ui_->MIConfig, &QAction::triggered, this, [this] { MIConfigClick(); });
+    connect(ui_->MIParam, &QAction::triggered, this, [this] { MIParamClick(); });
+    connect(ui_->MIAbout, &QAction::triggered, this, [this] { MIAboutClick(); });
+    disconnectTimer_.setInterval(20);
+    connect(&disconnectTimer_, &QTimer::timeout, this, [this] { FinishDisconnect(); });
+
+    FormCreate();
+
+    // Client area 1000 × 518 below the menu, in the middle of the desktop.
+    resize(1000, 518 + ui_->MainMenu1->sizeHint().height());
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+TForm1::~TForm1() {
+    // A window released without being closed (tests) still stops its thread first.
+    disconnectTimer_.stop();
+    pollingThread_.reset();
+}
+
+void TForm1::SetUpTables() {
+    QTableWidget* table = ui_->LVConditioner;
+    table->setColumnCount(MaxConditioners + 1);
+    table->setRowCount(ConditionerRows);
+    QStringList captions{QString()};
+    for (int n = 1; n <= MaxConditioners; ++n) {
+        captions << QStringLiteral("Кондиционер %1").arg(n);
+    }
+    table->setHorizontalHeaderLabels(captions);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setColumnWidth(0, CaptionColumnWidth);
+    for (int column = 0; column <= MaxConditioners; ++column) {
+        if (column > 0) {
+            table->setColumnWidth(column, ConditionerColumnWidth);
+            table->setColumnHidden(column, column > InitiallyShownConditioners);
+        }
+        for (int row = 0; row < ConditionerRows; ++row) {
+            auto* item = new QTableWidgetItem(column == 0 ? QString(RowCaptions[row]) : QString());
+            item->setBackground(QtBrush(LightBlue));
+            if (column > 0) {
+                item->setTextAlignment(Qt::AlignCenter);
+            }
+            table->setItem(row, column, item);
+        }
+    }
+    // Tall enough for the seven rows, no more.
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                            ConditionerRows * table->verticalHeader()->defaultSectionSize() +
+                            2 * table->frameWidth() +
+                            table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+
+    QTreeView* list = ui_->LVRegister;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->resizeSection(JournalTimeColumn, JournalTimeColumnWidth);
+    header->resizeSection(JournalEventColumn, JournalEventColumnWidth);
+    for (int n = 1; n <= MaxConditioners; ++n) {
+        const int column = JournalFirstConditionerColumn + n - 1;
+        header->resizeSection(column, JournalConditionerColumnWidth);
+        list->setColumnHidden(column, n > InitiallyShownConditioners);
+    }
+}
+
+void TForm1::SetUpStatusBar() {
+    QStatusBar* bar = ui_->StatusBar1;
+    for (int index = 0; index < static_cast<int>(panels_.size()); ++index) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(index));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setMouseTracking(true);
+        panel->installEventFilter(this);
+        if (PanelWidths[index] > 0) {
+            panel->setFixedWidth(PanelWidths[index]);
+        }
+        bar->addWidget(panel);
+        panels_[static_cast<std::size_t>(index)] = panel;
+    }
+    panels_[VersionPanel]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->setMouseTracking(true);
+    bar->installEventFilter(this);
+}
+
+void TForm1::ShowPicture() {
+    const QSize area = ui_->Image1->size();
+    if (area.isEmpty()) {
+        return;
+    }
+    const QIcon picture(":/korvinta/picture.svg");
+    ui_->Image1->setPixmap(picture.pixmap(area.boundedTo(QSize(240, 240))));
+}
+
+// Start-up: the port list, the settings, the first journal entry.
+void TForm1::FormCreate() {
+    ui_->EPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->EPort));
+    BuildPortList();
+    SetDataControls(false);
+    settings_.SoundMode = true;
+    alarmActive_ = false;
+    ReadSettings();
+    CBCOMPortNameChange();
+    ShowSoundState();
+    AddJournal("Запуск программы");
+}
+
+void TForm1::BuildPortList() {
+    QComboBox* box = ui_->CBCOMPortName;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    // The lister's names are sorted full paths, which sort before "TCP/IP".
+    for (const std::string& name : SerialPortList()->PortNames()) {
+        if (!name.empty() && box->findText(Q(name), Qt::MatchExactly) < 0) {
+            box->addItem(Q(name));
+        }
+    }
+    box->addItem(Q(TcpIpItem));
+    box->setCurrentIndex(0);
+}
+
+void TForm1::ReadSettings() {
+    const TIniFile file(settingsFile_);
+    settings_ = ReadProgramSettings(file, settings_.AlarmFile);
+    const TConnectionSettings connection = ReadConnectionSettings(file);
+    {
+        const QSignalBlocker quiet(ui_->CBCOMPortName);
+        SelectItem(ui_->CBCOMPortName, connection.COMPortName);
+    }
+    SelectItem(ui_->CBBaudRate, connection.BaudRate);
+    SelectItem(ui_->CBDataBits, connection.DataBits);
+    ui_->CBParity->setCurrentIndex(0);
+    SelectItem(ui_->CBStopBits, connection.StopBits);
+    if (connection.ModBusAddress) {
+        const auto address =
+            std::clamp<std::int64_t>(*connection.ModBusAddress, ui_->SEModBusAddress->minimum(),
+                                     ui_->SEModBusAddress->maximum());
+        ui_->SEModBusAddress->setValue(static_cast<int>(address));
+    }
+}
+
+// Shutdown: the connection ends, the settings are written.
+void TForm1::FormDestroy() {
+    disconnectTimer_.stop();
+    if (pollingThread_) {
+        // At the end the wait is made here; it still serves the thread's last hand-over.
+        pollingThread_->Terminate();
+        FinishDisconnect();
+    } else {
+        ShowDisconnected();
+    }
+    WriteSettings();
+}
+
+void TForm1::WriteSettings() {
+    TConnectionFields fields;
+    fields.COMPortName = PortName();
+    fields.BaudRate = ui_->CBBaudRate->currentText().toStdString();
+    fields.DataBits = ui_->CBDataBits->currentText().toStdString();
+    fields.Parity = ui_->CBParity->currentIndex();
+    fields.StopBits = ui_->CBStopBits->currentText().toStdString();
+    fields.ModBusAddress = ui_->SEModBusAddress->value();
+    try {
+        // Read again: what others changed in the file since the start is kept.
+        TIniFile file(settingsFile_);
+        korvinta::WriteSettings(file, fields, settings_);
+        file.UpdateFile();
+    } catch (const std::exception& error) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("Не удалось сохранить настройки в файл «%1»:\n%2")
+                                 .arg(Q(settingsFile_.string()), Q(error.what())));
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!shutDown_) {
+        shutDown_ = true;
+        FormDestroy();
+    }
+    event->accept();
+}
+
+void TForm1::CBCOMPortNameChange() {
+    const bool tcpIp = PortName() == TcpIpItem;
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
+          static_cast<QWidget*>(ui_->LabelPort), static_cast<QWidget*>(ui_->EPort)}) {
+        widget->setVisible(tcpIp);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->LabelBaudRate), static_cast<QWidget*>(ui_->CBBaudRate),
+          static_cast<QWidget*>(ui_->LabelDataBits), static_cast<QWidget*>(ui_->CBDataBits),
+          static_cast<QWidget*>(ui_->LabelParity), static_cast<QWidget*>(ui_->CBParity),
+          static_cast<QWidget*>(ui_->LabelStopBits), static_cast<QWidget*>(ui_->CBStopBits),
+          static_cast<QWidget*>(ui_->LabelModBusAddress),
+          static_cast<QWidget*>(ui_->SEModBusAddress)}) {
+        widget->setVisible(!tcpIp);
+    }
+    ui_->BConnect->setEnabled(!tcpIp && !pollingThread_);
+}
+
+void TForm1::BConnectClick() {
+    if (pollingThread_) {
+        return;
+    }
+    const std::string port = PortName();
+    try {
+        TConnectionParams connection;
+        connection.PortName = port;
+        connection.BaudRate = BaudRateOfItem(ui_->CBBaudRate->currentIndex());
+        connection.DataBits = DataBitsOfItem(ui_->CBDataBits->currentIndex());
+        connection.Parity = ParityOfItem(ui_->CBParity->currentIndex());
+        connection.StopBits = StopBitsOfItem(ui_->CBStopBits->currentIndex());
+        connection.CommunicationMode = settings_.CommunicationMode;
+        connection.Station = static_cast<std::uint32_t>(ui_->SEModBusAddress->value());
+        connection.ReadFunction = settings_.MemoryReadFunction;
+        connection.WriteFunction = settings_.MemoryWriteFunction;
+        connection.PollPeriod = static_cast<std::int32_t>(
+            PollPeriodSeconds(settings_.RefreshTime, settings_.RefreshTimeMeasure));
+        TOwned<TModBusThread> thread = Create<TModBusThread>(connection, true);
+        thread->SetOnData(TSRCParamsEvent::Bind<&TForm1::OnThreadData>(this));
+        thread->SetOnPortLost(TNotifyEvent::Bind<&TForm1::OnPortLost>(this));
+        thread->SetOnPortRestored(TNotifyEvent::Bind<&TForm1::OnPortRestored>(this));
+        thread->Start();
+        pollingThread_ = std::move(thread);
+    } catch (const PortOpenError& error) {
+        AddJournal("Ошибка подключения к " + port);
+        ShowConnectError("Порт не открыт: " + error.OSErrorMessage());
+        return;
+    } catch (const std::exception& error) {
+        // The port refuses a name that is no device (the stack says so in English).
+        AddJournal("Ошибка подключения к " + port);
+        ShowConnectError("Порт не найден: " + port);
+        return;
+    }
+    ShowConnectError({});
+    ui_->GroupBox1->setEnabled(false);
+    ui_->BConnect->setEnabled(false);
+    ui_->BDisconnect->setEnabled(true);
+    SetDataControls(true);
+    AddJournal("Подключение к " + port);
+}
+
+// Asks the polling thread to end; the window stays responsive while it finishes its exchange,
+// and FinishDisconnect releases it once it has ended.
+void TForm1::BDisconnectClick() {
+    if (!pollingThread_) {
+        ShowDisconnected();
+        return;
+    }
+    if (Disconnecting()) {
+        return;
+    }
+    pollingThread_->Terminate();
+    ui_->BDisconnect->setEnabled(false);
+    disconnectTimer_.start();
+}
+
+void TForm1::FinishDisconnect() {
+    if (!pollingThread_) {
+        disconnectTimer_.stop();
+        return;
+    }
+    if (!pollingThread_->Finished() && !shutDown_) {
+        return;
+    }
+    disconnectTimer_.stop();
+    // Waits (serving a hand-over still pending) and releases the stack, even if waiting raises.
+    pollingThread_.reset();
+    AddJournal("Отключение от " + PortName());
+    ShowDisconnected();
+}
+
+void TForm1::ShowDisconnected() {
+    SetDataControls(false);
+    ui_->BDisconnect->setEnabled(false);
+    ui_->GroupBox1->setEnabled(true);
+    CBCOMPortNameChange();
+}
+
+void TForm1::SetDataControls(bool enabled) {
+    alarmActive_ = false;
+    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
+                          ui_->ExternalSensor}) {
+        label->clear();
+        label->setVisible(enabled);
+    }
+    panels_[VersionPanel]->clear();
+    ShowConditioner(0, nullptr);
+    ui_->MIParam->setEnabled(enabled);
+}
+
+void TForm1::OnThreadData(const TSRCParams& params) {
+    if (params.State == StateGood) {
+        for (int n = 1; n <= MaxConditioners; ++n) {
+            const bool shown = params.ConditionerCount >= n;
+            ui_->LVConditioner->setColumnHidden(n, !shown);
+            ui_->LVRegister->setColumnHidden(JournalFirstConditionerColumn + n - 1, !shown);
+        }
+    }
+    ShowPeriod(params.SwitchPeriod);
+    limitingTemperatureTag_ = params.LimitTemperature;
+    ui_->LimitingTemperature->setText(Q(TemperatureText(params.LimitTemperature)));
+
+    const TSensorView sensors = SensorView(params);
+    const auto showSensor = [](QLabel* label, const TSensorLabel& sensor) {
+        label->setText(Q(sensor.Caption));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, sensor.Colour
+                                                   ? QtColor(*sensor.Colour)
+                                                   : QPalette().color(QPalette::WindowText));
+        label->setPalette(palette);
+    };
+    showSensor(ui_->InternalSensor, sensors.Internal);
+    showSensor(ui_->ExternalSensor, sensors.External);
+
+    panels_[VersionPanel]->setText(Q(FirmwareVersionText(params.FirmwareVersion)));
+    for (int n = 1; n <= MaxConditioners; ++n) {
+        ShowConditioner(n, &params.Conditioners[n]);
+    }
+    AddJournal(params.State == StateGood ? "Запрос параметров" : "Ошибка запроса параметров",
+               params.State == StateGood ? &params : nullptr);
+}
+
+void TForm1::OnPortLost(TObject* /*sender*/) {
+    AddJournal("Потеря связи с " + PortName());
+}
+
+void TForm1::OnPortRestored(TObject* /*sender*/) {
+    AddJournal("Подключение к " + PortName());
+}
+
+void TForm1::ShowPeriod(int minutes) {
+    switchingPeriodTag_ = minutes;
+    ui_->SwitchingPeriod->setText(
+        Q(FormatDuration(static_cast<std::uint32_t>(std::max(0, minutes)))));
+}
+
+void TForm1::ShowConditioner(int index, const TConditioner* conditioner) {
+    QTableWidget* table = ui_->LVConditioner;
+    table->setUpdatesEnabled(false);
+    try {
+        if (index == 0) {
+            for (int column = 1; column < table->columnCount(); ++column) {
+                ShowConditioner(column, nullptr);
+            }
+        } else {
+            const auto setCell = [table, index](int row, const std::string& text) {
+                QTableWidgetItem* item = table->item(row, index);
+                item->setText(Q(text));
+                const std::optional<TRgb> colour = StateTextColour(text);
+                item->setForeground(colour ? QtBrush(*colour) : QBrush());
+            };
+            if (conditioner == nullptr) {
+                for (int row = 0; row < ConditionerRows; ++row) {
+                    setCell(row, {});
+                }
+            } else {
+                // In row order: a text that cannot be made leaves its row and those below.
+                const std::function<std::string(const TConditioner&)> texts[ConditionerRows] = {
+                    StateText,     ModeText,        FanSpeedText,   SetTemperatureText,
+                    ErrorCodeText, UnitAddressText, RunningTimeText};
+                for (int row = 0; row < ConditionerRows; ++row) {
+                    setCell(row, texts[row](*conditioner));
+                }
+            }
+        }
+    } catch (...) {
+        // A value the rules cannot show leaves the rest of the column as it was.
+    }
+    table->setUpdatesEnabled(true);
+}
+
+void TForm1::ShowSoundState() {
+    panels_[SoundPanel]->setText(settings_.SoundMode ? "Звук: ВКЛ" : "Звук: ВЫКЛ");
+}
+
+void TForm1::PlayAlarm(std::uint8_t /*mode*/) {}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+    ShowPicture();
+}
+
+// The version panel takes what the other three leave of the window's width.
+void TForm1::FormResize() {
+    const QStatusBar* bar = ui_->StatusBar1;
+    const int spacing = bar->layout() != nullptr ? bar->layout()->spacing() : 0;
+    int rest = width();
+    for (std::size_t index = 0; index < panels_.size(); ++index) {
+        if (index != VersionPanel) {
+            rest -= PanelWidths[index];
+        }
+    }
+    // The status bar's own margins and the gaps between the panels.
+    rest -= 3 * std::max(spacing, 0) + 2 * 6;
+    panels_[VersionPanel]->setFixedWidth(std::max(rest, 0));
+}
+
+void TForm1::PageControl1Change(int index) {
+    if (index == 0) {
+        FormResize();
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const bool onStatusBar = watched == ui_->StatusBar1 ||
+                             std::find(panels_.begin(), panels_.end(), watched) != panels_.end();
+    if (onStatusBar && event->type() == QEvent::MouseMove) {
+        // A move over a panel reaches the status bar too; the position decides.
+        const auto* move = static_cast<QMouseEvent*>(event);
+        panelUnderMouse_ = PanelAt(move->globalPosition().toPoint());
+    } else if (onStatusBar && event->type() == QEvent::MouseButtonDblClick) {
+        StatusBar1DblClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int TForm1::PanelAt(QPoint globalPosition) const {
+    for (std::size_t index = 0; index < panels_.size(); ++index) {
+        const QLabel* panel = panels_[index];
+        if (panel->rect().contains(panel->mapFromGlobal(globalPosition))) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+void TForm1::StatusBar1DblClick() {
+    if (panelUnderMouse_ != SoundPanel) {
+        return;
+    }
+    settings_.SoundMode = !settings_.SoundMode;
+    ShowSoundState();
+    PlayAlarm(1);
+}
+
+void TForm1::BRegisterClearClick() {
+    journal_->Clear();
+}
+
+void TForm1::MIExitClick() {
+    close();
+}
+
+void TForm1::MIConfigClick() {}
+
+void TForm1::MIParamClick() {}
+
+void TForm1::MIAboutClick() {}
+
+void TForm1::AddJournal(const std::string& text, const TSRCParams* params) {
+    try {
+        journal_->Add(std::time(nullptr), text, params);
+    } catch (...) {
+        // A journal entry never stops the window.
+    }
+}
+
+void TForm1::ShowConnectError(const std::string& reason) {
+    QLabel* panel = panels_[MessagePanel];
+    if (reason.empty()) {
+        panel->clear();
+        panel->setToolTip({});
+        return;
+    }
+    const QString text = Q(reason);
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->width() - 8));
+    panel->setToolTip(text);
+}
+
+std::string TForm1::PortName() const {
+    return ui_->CBCOMPortName->currentText().toStdString();
+}
+
+} // namespace korvinta

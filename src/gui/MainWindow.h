@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/ModBusThread.h"
+#include "app/ProgramSettings.h"
+#include "gui/MainWindowLink.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QLabel;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace korvinta {
+
+class JournalModel;
+struct TConditioner;
+
+// The program's only permanent window: the connection parameters, connect and disconnect, the
+// live state of the controller and its air conditioners, the journal, the status bar and the
+// menu. It owns the polling thread of the connection while there is one.
+class TForm1 final : public QMainWindow, public IMainWindowLink {
+    Q_OBJECT
+public:
+    // settingsFile is read now and written when the window closes; alarmFile is where the alarm
+    // sound is looked for.
+    TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // IMainWindowLink
+    TProgramSettings& Settings() override { return settings_; }
+    TModBusThread* PollingThread() override { return pollingThread_.get(); }
+    void ShowSoundState() override;
+    void PlayAlarm(std::uint8_t mode) override;
+    int SwitchingPeriodTag() const override { return switchingPeriodTag_; }
+    int LimitingTemperatureTag() const override { return limitingTemperatureTag_; }
+
+    // Whether a disconnect has been asked for and the polling thread has not ended yet.
+    bool Disconnecting() const { return disconnectTimer_.isActive(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void BuildPortList();
+    void ReadSettings();
+    void WriteSettings();
+    void SetUpTables();
+    void SetUpStatusBar();
+
+    void CBCOMPortNameChange();
+    void BConnectClick();
+    void BDisconnectClick();
+    void FinishDisconnect();
+    void ShowDisconnected();
+    void SetDataControls(bool enabled);
+    void OnThreadData(const TSRCParams& params);
+    void OnPortLost(TObject* sender);
+    void OnPortRestored(TObject* sender);
+    void ShowConditioner(int index, const TConditioner* conditioner);
+    void ShowPeriod(int minutes);
+    void FormResize();
+    void PageControl1Change(int index);
+    void StatusBar1DblClick();
+    // The status panel at a point of the screen, -1 when none.
+    int PanelAt(QPoint globalPosition) const;
+    void BRegisterClearClick();
+    void MIExitClick();
+    void MIConfigClick();
+    void MIParamClick();
+    void MIAboutClick();
+
+    void AddJournal(const std::string& text, const TSRCParams* params = nullptr);
+    void ShowConnectError(const std::string& reason);
+    void ShowPicture();
+    std::string PortName() const;
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    JournalModel* journal_ = nullptr;
+    std::array<QLabel*, 4> panels_{};
+
+    const std::filesystem::path settingsFile_;
+    TProgramSettings settings_;
+    TOwned<TModBusThread> pollingThread_;
+    QTimer disconnectTimer_;
+    bool alarmActive_ = false;
+    int panelUnderMouse_ = 0;
+    int switchingPeriodTag_ = 0;
+    int limitingTemperatureTag_ = 0;
+    bool shutDown_ = false;
+};
+
+} // namespace korvinta

@@ -1,0 +1,172 @@
+// The window against korvinta-sim: connect, the first cycle shown and journalled, disconnect,
+// and a controller that goes away and comes back.
+
+#include "WindowFixture.h"
+#include "sim/SimProcess.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace korvinta::test {
+namespace {
+
+class MainWindowSimTest : public WindowTest {
+protected:
+    void SetUp() override {
+        // The simulator's link lives in the test's folder, which stands in for the runtime folder.
+        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
+                                                                        folder_.Path()));
+        // The simulator's port, and the shortest period the program allows.
+        WriteSettingsFile("[Connection]\nCOMPortName=" + Link() +
+                          "\nRefreshTime=10\nRefreshTimeMeasure=0\n");
+    }
+    void TearDown() override {
+        window_.reset();
+        sim_.Stop();
+        WindowTest::TearDown();
+    }
+
+    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
+
+    // Two air conditioners, the first without link, the second at fault; the external sensor
+    // above the limit of 25 °C.
+    void StartSim() {
+        ASSERT_TRUE(
+            sim_.Start({"--link", Link(), "--speed", "0", "--conditioners", "2", "--set",
+                        "4096=255", "--set", "4105=2", "--set", "40=22", "--set", "41=27"}));
+    }
+
+    void Connect() {
+        OpenWindow();
+        // Never a port the test did not make.
+        ASSERT_EQ(Find<QComboBox>("CBCOMPortName")->currentText().toStdString(), Link());
+        Find<QPushButton>("BConnect")->click();
+        ASSERT_NE(window_->PollingThread(), nullptr) << JournalCell(0, 1);
+    }
+
+    std::size_t CountEvents(const std::string& event) const {
+        const std::vector<std::string> events = JournalEvents();
+        return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+    }
+    bool WaitForEvents(const std::string& event, std::size_t count) {
+        return ServeUntil([&] { return CountEvents(event) >= count; });
+    }
+
+    QColor TextColour(const char* label) const {
+        return Find<QLabel>(label)->palette().color(QPalette::WindowText);
+    }
+
+    SimProcess sim_;
+};
+
+TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_FALSE(Find<QPushButton>("BConnect")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("BDisconnect")->isEnabled());
+    EXPECT_FALSE(Find("GroupBox1")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("MIParam")->isEnabled());
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
+
+    auto* table = Find<QTableWidget>("LVConditioner");
+    auto* list = Find<QTreeView>("LVRegister");
+    for (int n = 1; n <= 9; ++n) {
+        EXPECT_EQ(table->isColumnHidden(n), n > 2) << n;
+        EXPECT_EQ(list->isColumnHidden(n + 1), n > 2) << n;
+    }
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), "Нет связи");
+    EXPECT_EQ(table->item(0, 2)->text().toStdString(), "Ошибка");
+    EXPECT_EQ(table->item(0, 1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(table->item(0, 2)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(table->item(5, 1)->text().toStdString(), "1");
+    EXPECT_EQ(table->item(5, 2)->text().toStdString(), "2");
+    EXPECT_FALSE(table->item(6, 1)->text().isEmpty());
+
+    EXPECT_EQ(Find<QLabel>("SwitchingPeriod")->text().toStdString(), "1 ч 0 мин");
+    EXPECT_EQ(window_->SwitchingPeriodTag(), 60);
+    EXPECT_EQ(Find<QLabel>("LimitingTemperature")->text().toStdString(), "25 °C");
+    EXPECT_EQ(window_->LimitingTemperatureTag(), 25);
+    EXPECT_EQ(Find<QLabel>("InternalSensor")->text().toStdString(), "22 °C");
+    EXPECT_EQ(Find<QLabel>("ExternalSensor")->text().toStdString(), "27 °C");
+    EXPECT_EQ(TextColour("InternalSensor"), QColor(128, 128, 128));
+    EXPECT_EQ(TextColour("ExternalSensor"), QColor(255, 0, 0));
+    for (const char* name :
+         {"SwitchingPeriod", "LimitingTemperature", "InternalSensor", "ExternalSensor"}) {
+        EXPECT_TRUE(Find<QLabel>(name)->isVisible()) << name;
+    }
+    EXPECT_EQ(PanelText(2), "Версия ПО СРК: 0102");
+
+    const std::vector<std::string> events = JournalEvents();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+              (std::vector<std::string>{"Запрос параметров", "Подключение к " + Link(),
+                                        "Запуск программы"}));
+    const int entry = JournalCount() - 3;
+    const std::vector<std::string> states{"Нет связи", "Ошибка",   "Выключен",
+                                          "Выключен",  "Выключен", "Выключен",
+                                          "Выключен",  "Выключен", "Выключен"};
+    for (int n = 1; n <= 9; ++n) {
+        EXPECT_EQ(JournalCell(entry, n + 1), states[static_cast<std::size_t>(n - 1)]) << n;
+    }
+    EXPECT_EQ(JournalCell(entry, 11), "25");
+    EXPECT_EQ(JournalCell(entry, 12), "27");
+    EXPECT_EQ(Journal().index(entry, 12).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
+    EXPECT_EQ(Journal().index(entry, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
+    for (int column = 2; column <= 12; ++column) {
+        EXPECT_TRUE(JournalCell(entry + 1, column).empty()) << column;
+    }
+}
+
+TEST_F(MainWindowSimTest, DisconnectClearsEverything) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
+    Find<QPushButton>("BDisconnect")->click();
+    ASSERT_TRUE(ServeUntil([this] { return window_->PollingThread() == nullptr; }));
+    EXPECT_EQ(JournalCell(0, 1), "Отключение от " + Link());
+    for (const char* name :
+         {"SwitchingPeriod", "LimitingTemperature", "InternalSensor", "ExternalSensor"}) {
+        EXPECT_FALSE(Find<QLabel>(name)->isVisible()) << name;
+        EXPECT_TRUE(Find<QLabel>(name)->text().isEmpty()) << name;
+    }
+    auto* table = Find<QTableWidget>("LVConditioner");
+    for (int row = 0; row < 7; ++row) {
+        EXPECT_FALSE(table->item(row, 0)->text().isEmpty());
+        for (int column = 1; column <= 9; ++column) {
+            EXPECT_TRUE(table->item(row, column)->text().isEmpty()) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(PanelText(2), "");
+    EXPECT_TRUE(Find<QPushButton>("BConnect")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("BDisconnect")->isEnabled());
+    EXPECT_TRUE(Find("GroupBox1")->isEnabled());
+    EXPECT_FALSE(Find<QAction>("MIParam")->isEnabled());
+}
+
+TEST_F(MainWindowSimTest, ControllerThatGoesAwayAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
+    sim_.Stop();
+    ASSERT_TRUE(WaitForEvents("Потеря связи с " + Link(), 1)) << JournalCell(0, 1);
+    const int lost = 0;
+    EXPECT_EQ(JournalCell(lost, 1), "Потеря связи с " + Link());
+    EXPECT_EQ(Journal().index(lost, 1).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
+
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_TRUE(WaitForEvents("Подключение к " + Link(), 2)) << JournalCell(0, 1);
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 2)) << JournalCell(0, 1);
+    EXPECT_EQ(JournalCell(0, 1), "Запрос параметров");
+    // Still connected: the window does not leave that state on its own.
+    EXPECT_NE(window_->PollingThread(), nullptr);
+    EXPECT_TRUE(Find<QPushButton>("BDisconnect")->isEnabled());
+}
+
+} // namespace
+} // namespace korvinta::test
