@@ -12,6 +12,7 @@
 #include "platform/SerialPortList.h"
 #include "ui_MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -85,9 +86,9 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidge
     setWindowIcon(QIcon(":/korvinta/korvinta.svg"));
     journal_ = new JournalModel(this);
     ui_->LVRegister->setModel(journal_);
+    SetUpConnectionFields();
     SetUpTables();
     SetUpStatusBar();
-    ShowPicture();
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });
@@ -130,7 +131,6 @@ void TForm1::SetUpTables() {
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->setColumnWidth(0, CaptionColumnWidth);
     for (int column = 0; column <= MaxConditioners; ++column) {
         if (column > 0) {
             table->setColumnWidth(column, ConditionerColumnWidth);
@@ -145,11 +145,15 @@ void TForm1::SetUpTables() {
             table->setItem(row, column, item);
         }
     }
-    // Tall enough for the seven rows, no more.
-    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
-                            ConditionerRows * table->verticalHeader()->defaultSectionSize() +
-                            2 * table->frameWidth() +
-                            table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    table->setWordWrap(false);
+    // The captions are never cut, whatever the desktop's font.
+    const int captionWidth = table->fontMetrics().horizontalAdvance(QString(RowCaptions[1])) + 16;
+    table->setColumnWidth(0, std::max(CaptionColumnWidth, captionWidth));
+    // Tall enough for the seven rows and a horizontal scroll bar, no more.
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
+                          ConditionerRows * table->verticalHeader()->defaultSectionSize() +
+                          2 * table->frameWidth() +
+                          table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     QTreeView* list = ui_->LVRegister;
     QHeaderView* header = list->header();
@@ -157,11 +161,31 @@ void TForm1::SetUpTables() {
     header->setSectionsMovable(false);
     header->resizeSection(JournalTimeColumn, JournalTimeColumnWidth);
     header->resizeSection(JournalEventColumn, JournalEventColumnWidth);
+    // Wide enough for their captions in the desktop's font.
+    const auto captionWidth = [header](int column) {
+        return header->sectionSizeFromContents(column).width();
+    };
     for (int n = 1; n <= MaxConditioners; ++n) {
         const int column = JournalFirstConditionerColumn + n - 1;
-        header->resizeSection(column, JournalConditionerColumnWidth);
+        header->resizeSection(column,
+                              std::max(JournalConditionerColumnWidth, captionWidth(column)));
         list->setColumnHidden(column, n > InitiallyShownConditioners);
     }
+    for (const int column : {JournalLimitColumn, JournalSensorColumn}) {
+        header->resizeSection(column, captionWidth(column));
+    }
+}
+
+void TForm1::SetUpConnectionFields() {
+    // Device paths are long: the list shows them in full when it opens, the field keeps its
+    // caption readable.
+    QComboBox* ports = ui_->CBCOMPortName;
+    ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ports->setMinimumContentsLength(4);
+    ports->view()->setTextElideMode(Qt::ElideNone);
+    ui_->EPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->EPort));
+    ui_->Image1->installEventFilter(this);
 }
 
 void TForm1::SetUpStatusBar() {
@@ -194,8 +218,6 @@ void TForm1::ShowPicture() {
 
 // Start-up: the port list, the settings, the first journal entry.
 void TForm1::FormCreate() {
-    ui_->EPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->EPort));
     BuildPortList();
     SetDataControls(false);
     settings_.SoundMode = true;
@@ -283,6 +305,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::CBCOMPortNameChange() {
     const bool tcpIp = PortName() == TcpIpItem;
+    // The field may be too narrow for a whole device path.
+    ui_->CBCOMPortName->setToolTip(tcpIp ? QString() : Q(PortName()));
     for (QWidget* widget :
          {static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
           static_cast<QWidget*>(ui_->LabelPort), static_cast<QWidget*>(ui_->EPort)}) {
@@ -481,7 +505,6 @@ void TForm1::PlayAlarm(std::uint8_t /*mode*/) {}
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
-    ShowPicture();
 }
 
 // The version panel takes what the other three leave of the window's width.
@@ -506,6 +529,9 @@ void TForm1::PageControl1Change(int index) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->Image1 && event->type() == QEvent::Resize) {
+        ShowPicture();
+    }
     const bool onStatusBar = watched == ui_->StatusBar1 ||
                              std::find(panels_.begin(), panels_.end(), watched) != panels_.end();
     if (onStatusBar && event->type() == QEvent::MouseMove) {

@@ -56,6 +56,7 @@ private:
     void BuildPortList();
     void ReadSettings();
     void WriteSettings();
+    void SetUpConnectionFields();
     void SetUpTables();
     void SetUpStatusBar();
 

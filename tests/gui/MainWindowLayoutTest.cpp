@@ -133,7 +133,7 @@ TEST_F(MainWindowLayoutTest, AirConditionerTable) {
     ASSERT_EQ(table->columnCount(), 10);
     ASSERT_EQ(table->rowCount(), 7);
     EXPECT_TRUE(table->horizontalHeaderItem(0)->text().isEmpty());
-    EXPECT_EQ(table->columnWidth(0), 100);
+    EXPECT_GE(table->columnWidth(0), 100);
     for (int n = 1; n <= 9; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(table->horizontalHeaderItem(n)->text().toStdString(),
@@ -173,7 +173,7 @@ TEST_F(MainWindowLayoutTest, JournalColumns) {
     for (int column = 2; column <= 10; ++column) {
         EXPECT_EQ(list->isColumnHidden(column), column >= 5) << column;
     }
-    EXPECT_EQ(list->header()->sectionSize(2), 100);
+    EXPECT_GE(list->header()->sectionSize(2), 100);
 }
 
 TEST_F(MainWindowLayoutTest, StatusBarPanels) {
