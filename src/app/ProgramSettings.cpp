@@ -67,6 +67,11 @@ std::uint32_t PollPeriodSeconds(std::uint32_t refreshTime, std::uint8_t refreshT
         std::min<std::uint64_t>(seconds, std::numeric_limits<std::uint32_t>::max()));
 }
 
+std::uint32_t WithTenSecondMinimum(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure) {
+    constexpr std::uint32_t ShortestSeconds = 10;
+    return refreshTimeMeasure == 0 ? std::max(refreshTime, ShortestSeconds) : refreshTime;
+}
+
 TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile) {
     TProgramSettings settings;
     settings.AlarmFile = std::move(alarmFile);
@@ -88,9 +93,7 @@ TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile
     if (settings.RefreshTimeMeasure > 2) {
         settings.RefreshTimeMeasure = 1;
     }
-    if (settings.RefreshTimeMeasure == 0 && settings.RefreshTime < 10) {
-        settings.RefreshTime = 10;
-    }
+    settings.RefreshTime = WithTenSecondMinimum(settings.RefreshTime, settings.RefreshTimeMeasure);
 
     settings.SoundMode = file.ReadBool(Sound, "SoundMode", true);
     // Any mask the settings dialog can build is kept; only a value no dialog writes is replaced.

@@ -166,6 +166,19 @@ TEST(PollPeriodSeconds, CountsTheUnit) {
     }
 }
 
+TEST(WithTenSecondMinimum, OnlyForSeconds) {
+    struct Case {
+        std::uint32_t refreshTime;
+        std::uint8_t measure;
+        std::uint32_t kept;
+    } cases[] = {{5, 0, 10}, {9, 0, 10}, {10, 0, 10}, {11, 0, 11},
+                 {5, 1, 5},  {1, 2, 1},  {0, 0, 10},  {0, 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithTenSecondMinimum(c.refreshTime, c.measure), c.kept)
+            << c.refreshTime << " in unit " << int(c.measure);
+    }
+}
+
 // Sets an environment variable (or removes it) for one scope.
 class ScopedVariable {
 public:
