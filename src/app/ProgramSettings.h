@@ -24,7 +24,8 @@ struct TProgramSettings {
     std::string AlarmFile;
 };
 
-// The poll period in seconds: RefreshTime × 1, × 60 or × 3600 by RefreshTimeMeasure.
+// The poll period in seconds: RefreshTime × 1, × 60 or × 3600 by RefreshTimeMeasure, at most
+// 2^31 - 1 (the longest period the polling thread takes).
 std::uint32_t PollPeriodSeconds(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure);
 
 // The shortest poll period counted in seconds is 10 seconds: a smaller RefreshTime becomes 10

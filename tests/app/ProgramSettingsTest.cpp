@@ -157,8 +157,12 @@ TEST(PollPeriodSeconds, CountsTheUnit) {
         {1, 1, 60},
         {3, 2, 10800},
         {100, 2, 360000},
-        {71582788, 1, 4294967280u},
-        {std::numeric_limits<std::uint32_t>::max(), 2, std::numeric_limits<std::uint32_t>::max()},
+        {35791394, 1, 2147483640},
+        {35791395, 1, 2147483647},
+        {596523, 2, 2147482800},
+        {596524, 2, 2147483647},
+        {std::numeric_limits<std::uint32_t>::max(), 0, 2147483647},
+        {std::numeric_limits<std::uint32_t>::max(), 2, 2147483647},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PollPeriodSeconds(c.refreshTime, c.measure), c.seconds)
