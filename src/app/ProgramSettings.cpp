@@ -62,9 +62,15 @@ fs::path UserConfigFolder() {
 std::uint32_t PollPeriodSeconds(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure) {
     const std::uint64_t unit = refreshTimeMeasure == 2 ? 3600 : refreshTimeMeasure == 1 ? 60 : 1;
     const std::uint64_t seconds = std::uint64_t(refreshTime) * unit;
-    // Hours of a full 32-bit count do not fit: the longest period there is stands in for them.
+    // The polling thread counts its period in a signed 32-bit number: a longer one (a large
+    // stored count of hours) would wrap round to no pause at all.
     return static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(seconds, std::numeric_limits<std::uint32_t>::max()));
+        std::min<std::uint64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint32_t WithTenSecondMinimum(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure) {
+    constexpr std::uint32_t ShortestSeconds = 10;
+    return refreshTimeMeasure == 0 ? std::max(refreshTime, ShortestSeconds) : refreshTime;
 }
 
 TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile) {
@@ -88,9 +94,7 @@ TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile
     if (settings.RefreshTimeMeasure > 2) {
         settings.RefreshTimeMeasure = 1;
     }
-    if (settings.RefreshTimeMeasure == 0 && settings.RefreshTime < 10) {
-        settings.RefreshTime = 10;
-    }
+    settings.RefreshTime = WithTenSecondMinimum(settings.RefreshTime, settings.RefreshTimeMeasure);
 
     settings.SoundMode = file.ReadBool(Sound, "SoundMode", true);
     // Any mask the settings dialog can build is kept; only a value no dialog writes is replaced.

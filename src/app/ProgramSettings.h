@@ -24,8 +24,13 @@ struct TProgramSettings {
     std::string AlarmFile;
 };
 
-// The poll period in seconds: RefreshTime × 1, × 60 or × 3600 by RefreshTimeMeasure.
+// The poll period in seconds: RefreshTime × 1, × 60 or × 3600 by RefreshTimeMeasure, at most
+// 2^31 - 1 (the longest period the polling thread takes).
 std::uint32_t PollPeriodSeconds(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure);
+
+// The shortest poll period counted in seconds is 10 seconds: a smaller RefreshTime becomes 10
+// when the unit is seconds; other units keep it.
+std::uint32_t WithTenSecondMinimum(std::uint32_t refreshTime, std::uint8_t refreshTimeMeasure);
 
 // The connection fields of the main window as the settings file holds them. On reading, a text
 // is only a candidate: the window selects it when it is one of the control's items.

@@ -6,8 +6,11 @@
 #include "app/LineChoice.h"
 #include "app/PortOpenError.h"
 #include "app/SensorView.h"
+#include "gui/AboutDialog.h"
 #include "gui/JournalModel.h"
+#include "gui/ParamDialog.h"
 #include "gui/QtColour.h"
+#include "gui/SettingsDialog.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortList.h"
 #include "ui_MainWindow.h"
@@ -572,11 +575,27 @@ void TForm1::MIExitClick() {
     close();
 }
 
-void TForm1::MIConfigClick() {}
+// The dialogs live while they are shown.
+void TForm1::MIConfigClick() {
+    TForm3 dialog(*this, this);
+    dialog.exec();
+}
 
-void TForm1::MIParamClick() {}
+void TForm1::MIParamClick() {
+    TForm4 dialog(*this, this);
+    dialog.exec();
+}
 
-void TForm1::MIAboutClick() {}
+void TForm1::MIAboutClick() {
+    TForm2 dialog(this);
+    dialog.exec();
+}
+
+bool TForm1::PostToPollingThread(std::uint32_t message, std::uintptr_t wParam,
+                                 std::intptr_t lParam) {
+    return pollingThread_ && !Disconnecting() &&
+           pollingThread_->PostThreadMessage(message, wParam, lParam);
+}
 
 void TForm1::AddJournal(const std::string& text, const TSRCParams* params) {
     try {

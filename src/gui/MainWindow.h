@@ -41,6 +41,8 @@ public:
     void PlayAlarm(std::uint8_t mode) override;
     int SwitchingPeriodTag() const override { return switchingPeriodTag_; }
     int LimitingTemperatureTag() const override { return limitingTemperatureTag_; }
+    bool PostToPollingThread(std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) override;
 
     // Whether a disconnect has been asked for and the polling thread has not ended yet.
     bool Disconnecting() const { return disconnectTimer_.isActive(); }

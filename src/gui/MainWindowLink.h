@@ -1,8 +1,13 @@
 #pragma once
+
 #include "app/ProgramSettings.h"
+
 #include <cstdint>
+
 namespace korvinta {
+
 class TModBusThread;
+
 // What the dialogs ask of the main window.
 class IMainWindowLink {
 public:
@@ -15,5 +20,10 @@ public:
     // The Tag values of the labels SwitchingPeriod (minutes) and LimitingTemperature.
     virtual int SwitchingPeriodTag() const = 0;
     virtual int LimitingTemperatureTag() const = 0;
+    // Posts a request to the running polling thread (TModBusThread::PostThreadMessage); false
+    // while disconnected, when nothing is posted.
+    virtual bool PostToPollingThread(std::uint32_t message, std::uintptr_t wParam,
+                                     std::intptr_t lParam) = 0;
 };
+
 } // namespace korvinta

@@ -157,11 +157,28 @@ TEST(PollPeriodSeconds, CountsTheUnit) {
         {1, 1, 60},
         {3, 2, 10800},
         {100, 2, 360000},
-        {71582788, 1, 4294967280u},
-        {std::numeric_limits<std::uint32_t>::max(), 2, std::numeric_limits<std::uint32_t>::max()},
+        {35791394, 1, 2147483640},
+        {35791395, 1, 2147483647},
+        {596523, 2, 2147482800},
+        {596524, 2, 2147483647},
+        {std::numeric_limits<std::uint32_t>::max(), 0, 2147483647},
+        {std::numeric_limits<std::uint32_t>::max(), 2, 2147483647},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PollPeriodSeconds(c.refreshTime, c.measure), c.seconds)
+            << c.refreshTime << " in unit " << int(c.measure);
+    }
+}
+
+TEST(WithTenSecondMinimum, OnlyForSeconds) {
+    struct Case {
+        std::uint32_t refreshTime;
+        std::uint8_t measure;
+        std::uint32_t kept;
+    } cases[] = {{5, 0, 10}, {9, 0, 10}, {10, 0, 10}, {11, 0, 11},
+                 {5, 1, 5},  {1, 2, 1},  {0, 0, 10},  {0, 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithTenSecondMinimum(c.refreshTime, c.measure), c.kept)
             << c.refreshTime << " in unit " << int(c.measure);
     }
 }
