@@ -165,17 +165,18 @@ void TForm1::SetUpTables() {
     header->resizeSection(JournalTimeColumn, JournalTimeColumnWidth);
     header->resizeSection(JournalEventColumn, JournalEventColumnWidth);
     // Wide enough for their captions in the desktop's font.
-    const auto captionWidth = [header](int column) {
-        return header->sectionSizeFromContents(column).width();
+    const auto headerWidth = [header, this](int column) {
+        const QVariant caption = journal_->headerData(column, Qt::Horizontal, Qt::DisplayRole);
+        return header->fontMetrics().horizontalAdvance(caption.toString()) + 16;
     };
     for (int n = 1; n <= MaxConditioners; ++n) {
         const int column = JournalFirstConditionerColumn + n - 1;
         header->resizeSection(column,
-                              std::max(JournalConditionerColumnWidth, captionWidth(column)));
+                              std::max(JournalConditionerColumnWidth, headerWidth(column)));
         list->setColumnHidden(column, n > InitiallyShownConditioners);
     }
     for (const int column : {JournalLimitColumn, JournalSensorColumn}) {
-        header->resizeSection(column, captionWidth(column));
+        header->resizeSection(column, headerWidth(column));
     }
 }
 
