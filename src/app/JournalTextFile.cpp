@@ -3,14 +3,48 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 
+#include "app/TextHash.h"
+
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 
 namespace korvinta {
+namespace {
+
+// The same few texts fill most fields (the events, the states): each is converted once.
+class FieldEncoder {
+public:
+    void Append(std::string_view field, std::string& out) {
+        if (std::all_of(field.begin(), field.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            out.append(field);
+            return;
+        }
+        auto found = converted_.find(field);
+        if (found == converted_.end()) {
+            if (converted_.size() >= MaxTexts) { // texts that do not repeat must not pile up
+                converted_.clear();
+            }
+            std::string bytes;
+            encoder_.Append(field, bytes);
+            found = converted_.emplace(field, std::move(bytes)).first;
+        }
+        out += found->second;
+    }
+
+private:
+    static constexpr std::size_t MaxTexts = 1024;
+    TCodePageEncoder encoder_{"WINDOWS-1251"};
+    std::unordered_map<std::string, std::string, TTextHash, std::equal_to<>> converted_;
+};
+
+} // namespace
 
 TSaveOutcome SaveJournalText(const TJournal& journal, const std::filesystem::path& path,
                              const TSaveProgress& progress) {
     TAtomicFile file(path);
-    TCodePageEncoder encoder("WINDOWS-1251");
+    FieldEncoder encoder;
     std::string line;
     const auto writeLine = [&](auto&& field) {
         line.clear();
@@ -27,15 +61,15 @@ TSaveOutcome SaveJournalText(const TJournal& journal, const std::filesystem::pat
     writeLine([](int column) -> const std::string& { return JournalCaptions()[column]; });
     const std::size_t count = journal.Count();
     for (std::size_t row = 0; row < count; ++row) {
-        if (row % SaveProgressStep == 0 && progress && !progress(row, count)) {
+        if (!ReportSaveProgress(progress, row, count)) {
             return TSaveOutcome::Cancelled;
         }
         writeLine([&](int column) { return journal.Cell(row, column); });
     }
-    file.Commit();
-    if (progress) {
-        progress(count, count);
+    if (!ReportSaveProgress(progress, count, count)) {
+        return TSaveOutcome::Cancelled;
     }
+    file.Commit();
     return TSaveOutcome::Saved;
 }
 

@@ -75,9 +75,9 @@ public:
         for (std::size_t row = 0; row < count; ++row) {
             if (row % SaveProgressStep == 0) {
                 CheckSheet();
-                if (progress && !progress(row, count)) {
-                    return TSaveOutcome::Cancelled;
-                }
+            }
+            if (!ReportSaveProgress(progress, row, count)) {
+                return TSaveOutcome::Cancelled;
             }
             if (row % entriesPerSheet_ == 0) {
                 AddSheet();
@@ -92,6 +92,9 @@ public:
             AddSheet();
         }
         CheckSheet();
+        if (!ReportSaveProgress(progress, count, count)) {
+            return TSaveOutcome::Cancelled;
+        }
         Close();
         return TSaveOutcome::Saved;
     }
@@ -165,9 +168,6 @@ TSaveOutcome SaveJournalWorkbook(const TJournal& journal, const std::filesystem:
         return TSaveOutcome::Cancelled;
     }
     file.Commit();
-    if (progress) {
-        progress(journal.Count(), journal.Count());
-    }
     return TSaveOutcome::Saved;
 }
 

@@ -159,6 +159,13 @@ TEST_P(JournalSaveFailure, ReplacedFileKeepsItsPermissions) {
     EXPECT_NE(ReadBytes(Old()), OldBytes);
 }
 
+TEST_P(JournalSaveFailure, CancelledAfterTheLastEntry) {
+    const auto outcome = GetParam().Save(
+        journal_, Old(), [&](std::size_t done, std::size_t total) { return done < total; });
+    EXPECT_EQ(outcome, TSaveOutcome::Cancelled);
+    ExpectOnlyTheOldFile();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writers, JournalSaveFailure,
     ::testing::Values(

@@ -133,5 +133,21 @@ TEST_F(JournalTextFileSave, ReportsProgressUpToTheTotal) {
     EXPECT_EQ(reports.back(), 10000u);
 }
 
+TEST_F(JournalTextFileSave, ManyDifferentTexts) {
+    // More different texts than are kept converted at once.
+    TJournal journal;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        journal.Add(0, "Подключение к порту " + std::to_string(i), nullptr);
+    }
+    for (int i = 2999; i >= 0; --i) {
+        expected += "01/01/70 00:00:00;" + Connect.substr(0, 14) + "\xEF\xEE\xF0\xF2\xF3 " +
+                    std::to_string(i) + ";;;;;;;;;;;\r\n";
+    }
+    const auto path = folder_.Path() / "journal.csv";
+    EXPECT_EQ(SaveJournalText(journal, path), TSaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(path), Header + expected);
+}
+
 } // namespace
 } // namespace korvinta
