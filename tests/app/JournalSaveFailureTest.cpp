@@ -90,7 +90,7 @@ protected:
     }
 
     TempFolder folder_;
-    TJournal journal_ = LongJournal(20000);
+    TJournal journal_ = LongJournal(10000); // three progress reports, and more than the size limit
 };
 
 TEST_P(JournalSaveFailure, TargetIsAFolder) {
