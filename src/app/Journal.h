@@ -6,6 +6,7 @@
 
 #include "app/RegisterMap.h"
 #include "app/SRCParams.h"
+#include "app/TextHash.h"
 
 #include <array>
 #include <cstddef>
@@ -63,19 +64,11 @@ public:
 private:
     std::uint32_t EventIndex(std::string_view event);
 
-    // Looks texts up by string_view, without making a string for every entry added.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-
     // Oldest first, so adding appends; in blocks, so a long journal never moves its entries.
     std::deque<TJournalEntry> entries_;
     // Event texts are few ("Запрос параметров", one per port and kind); each is kept once.
     std::vector<std::string> events_;
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> eventIndex_;
+    std::unordered_map<std::string, std::uint32_t, TTextHash, std::equal_to<>> eventIndex_;
 };
 
 } // namespace korvinta

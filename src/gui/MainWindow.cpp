@@ -8,6 +8,7 @@
 #include "app/SensorView.h"
 #include "gui/AboutDialog.h"
 #include "gui/JournalModel.h"
+#include "gui/JournalSaver.h"
 #include "gui/ParamDialog.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
@@ -88,6 +89,7 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidge
     ui_->setupUi(this);
     setWindowIcon(QIcon(":/korvinta/korvinta.svg"));
     journal_ = new JournalModel(this);
+    saver_ = new JournalSaver(this);
     ui_->LVRegister->setModel(journal_);
     SetUpConnectionFields();
     SetUpTables();
@@ -98,6 +100,7 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidge
     connect(ui_->BConnect, &QPushButton::clicked, this, [this] { BConnectClick(); });
     connect(ui_->BDisconnect, &QPushButton::clicked, this, [this] { BDisconnectClick(); });
     connect(ui_->BRegisterClear, &QPushButton::clicked, this, [this] { BRegisterClearClick(); });
+    connect(ui_->BRegisterSave, &QPushButton::clicked, this, [this] { BRegisterSaveClick(); });
     connect(ui_->PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { PageControl1Change(index); });
     connect(ui_->MIExit, &QAction::triggered, this, [this] { MIExitClick(); });
@@ -570,6 +573,11 @@ void TForm1::StatusBar1DblClick() {
 
 void TForm1::BRegisterClearClick() {
     journal_->Clear();
+}
+
+// The saver works on a snapshot: the journal goes on taking entries meanwhile.
+void TForm1::BRegisterSaveClick() {
+    saver_->Save(journal_->Journal());
 }
 
 void TForm1::MIExitClick() {

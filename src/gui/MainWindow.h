@@ -21,6 +21,7 @@ class TForm1;
 namespace korvinta {
 
 class JournalModel;
+class JournalSaver;
 struct TConditioner;
 
 // The program's only permanent window: the connection parameters, connect and disconnect, the
@@ -79,6 +80,7 @@ private:
     // The status panel at a point of the screen, -1 when none.
     int PanelAt(QPoint globalPosition) const;
     void BRegisterClearClick();
+    void BRegisterSaveClick();
     void MIExitClick();
     void MIConfigClick();
     void MIParamClick();
@@ -91,6 +93,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     JournalModel* journal_ = nullptr;
+    JournalSaver* saver_ = nullptr;
     std::array<QLabel*, 4> panels_{};
 
     const std::filesystem::path settingsFile_;

@@ -1,68 +1,50 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <system_error>
-#include <utility>
 
 namespace korvinta {
-
-namespace fs = std::filesystem;
-
 namespace {
 
-// Owns a file descriptor.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) : fd_(fd) {}
-    ~TFileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+constexpr std::size_t BufferSize = 1 << 20;
+
+// The process's file-creation mask, read without changing it (umask() would, for every thread).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
         }
     }
-    TFileDescriptor(TFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(TFileDescriptor&&) = delete;
-
-    int Get() const { return fd_; }
-    // Closes now: a write error the file system delays until closing shows here.
-    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-[[noreturn]] void ThrowSystemError(int error, const std::string& what) {
-    throw std::system_error(error, std::generic_category(), what);
+    return 022;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
+// A replaced file keeps its permissions; a new one gets what creating it directly would give.
+mode_t ModeFor(const std::filesystem::path& target) {
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        return existing.st_mode & 07777;
     }
-    return true;
+    return 0666 & ~CurrentUmask();
 }
 
 // The file a name stands for once its links are followed (a dangling link names the file the
 // write creates). Gives up after as many links as the kernel follows.
-fs::path FollowLinks(fs::path path) {
+std::filesystem::path FollowLinks(std::filesystem::path path) {
     constexpr int MaxLinks = 40;
     std::error_code error;
-    for (int hop = 0; hop < MaxLinks && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
-        const fs::path target = fs::read_symlink(path, error);
+    for (int hop = 0; hop < MaxLinks &&
+                      std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+         ++hop) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
         if (error) {
             break;
         }
@@ -71,27 +53,9 @@ fs::path FollowLinks(fs::path path) {
     return path;
 }
 
-// A new file beside fileName under a name nobody else uses.
-std::pair<TFileDescriptor, fs::path> CreateFileBeside(const fs::path& fileName, mode_t mode) {
-    constexpr int MaxAttempts = 100;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0;; ++attempt) {
-        const fs::path name = fileName.parent_path() /
-                              ("." + fileName.filename().string() + ".tmp-" +
-                               std::to_string(::getpid()) + "-" + std::to_string(stamp + attempt));
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            return {TFileDescriptor(fd), name};
-        }
-        if (errno != EEXIST || attempt == MaxAttempts) {
-            ThrowSystemError(errno, "cannot create a file beside " + fileName.string());
-        }
-    }
-}
-
 // Makes a rename in folder survive a power cut; a folder that cannot be synced is left as is,
 // since the new file is complete either way.
-void SyncFolder(const fs::path& folder) {
+void SyncFolder(const std::filesystem::path& folder) {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -102,64 +66,92 @@ void SyncFolder(const fs::path& folder) {
 
 } // namespace
 
-std::optional<std::string> ReadSmallFile(const fs::path& fileName, std::size_t maxSize) {
-    TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uintmax_t>(info.st_size) > maxSize) {
-        return std::nullopt;
+TAtomicFile::TAtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+    std::filesystem::path folder = target_.parent_path();
+    if (folder.empty()) {
+        folder = ".";
     }
-    // One byte more than allowed tells a file that grew since fstat.
-    std::string contents(maxSize + 1, '\0');
-    std::size_t total = 0;
-    while (total < contents.size()) {
-        const ssize_t got = ::read(file.Get(), contents.data() + total, contents.size() - total);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(got);
+    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        Fail(errno);
     }
-    if (total > maxSize) {
-        return std::nullopt;
+    tempPath_ = pattern;
+    if (fchmod(fd_, ModeFor(target_)) != 0) {
+        Fail(errno);
     }
-    contents.resize(total);
-    return contents;
+    buffer_.reserve(BufferSize);
 }
 
-void WriteFileAtomically(const fs::path& fileName, std::string_view contents) {
-    const fs::path target = FollowLinks(fileName);
-    const std::string what = "cannot save " + target.string();
+TAtomicFile::~TAtomicFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    if (!committed_ && !tempPath_.empty()) {
+        unlink(tempPath_.c_str());
+    }
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > BufferSize) {
+        Flush();
+    }
+    if (bytes.size() >= BufferSize) {
+        buffer_ = bytes;
+        Flush();
+        return;
+    }
+    buffer_.append(bytes);
+}
+
+void TAtomicFile::Commit() {
+    Flush();
+    if (fsync(fd_) != 0) {
+        Fail(errno);
+    }
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        Fail(errno);
+    }
+    if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        Fail(errno);
+    }
+    committed_ = true;
+    SyncFolder(target_.parent_path());
+}
+
+void TAtomicFile::Save(const std::filesystem::path& fileName, std::string_view contents) {
+    const std::filesystem::path target = FollowLinks(fileName);
     if (target.has_parent_path()) {
         std::error_code error;
-        fs::create_directories(target.parent_path(), error);
+        std::filesystem::create_directories(target.parent_path(), error);
         if (error) {
-            throw std::system_error(error, what);
+            throw std::system_error(error, target.string());
         }
     }
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
-    auto [file, temporary] = CreateFileBeside(target, mode);
-    const auto fail = [&temporary = temporary, &what](int error) {
-        ::unlink(temporary.c_str());
-        ThrowSystemError(error, what);
-    };
-    if (replacing) {
-        ::fchmod(file.Get(), mode); // the umask must not narrow what the old file allowed
+    TAtomicFile file(target);
+    file.Write(contents);
+    file.Commit();
+}
+
+void TAtomicFile::Flush() {
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd_, rest.data(), rest.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(errno);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (!WriteAll(file.Get(), contents) || ::fsync(file.Get()) != 0 || !file.Close()) {
-        fail(errno);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        fail(errno);
-    }
-    SyncFolder(target.parent_path());
+    buffer_.clear();
+}
+
+void TAtomicFile::Fail(int error) const {
+    throw std::system_error(error, std::generic_category(), target_.string());
 }
 
 } // namespace korvinta

@@ -1,25 +1,46 @@
 #pragma once
 
-// Whole-file reads and writes for small files that must never be seen half-written.
+// A file that replaces its target whole or not at all: everything goes to a temporary file in
+// the target's folder, which is renamed over the target only once it is complete and on disk.
+// Until then any existing target stays as it was; a file given up is removed.
 
-#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvinta {
 
-// The contents of a regular file of at most maxSize bytes. Nothing when the file is missing,
-// unreadable, not a regular file (a FIFO or a device is never waited on) or larger.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& fileName,
-                                         std::size_t maxSize);
+class TAtomicFile {
+public:
+    // Creates the temporary file; errors raise std::system_error naming the target.
+    explicit TAtomicFile(std::filesystem::path target);
+    // Removes the temporary file unless Commit succeeded.
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-// Replaces the file with contents: they go to a new file in the same folder (with the old file's
-// permissions, or the usual ones for a new file), which is flushed to disk and renamed over the
-// old one, so the old file stays intact whatever happens before the rename. A link is followed
-// and its target replaced; a missing folder is created. Throws std::system_error with the
-// system's error code on failure.
-void WriteFileAtomically(const std::filesystem::path& fileName, std::string_view contents);
+    const std::filesystem::path& Target() const { return target_; }
+    // For writers that open the file by name themselves.
+    const std::filesystem::path& TempPath() const { return tempPath_; }
+
+    // Buffered; errors raise std::system_error.
+    void Write(std::string_view bytes);
+    // Writes what is buffered, syncs, and renames the file over the target.
+    void Commit();
+
+    // The whole file at once. A link is followed and its target replaced; a missing folder is
+    // created. Errors raise std::system_error with the system's error code.
+    static void Save(const std::filesystem::path& fileName, std::string_view contents);
+
+private:
+    void Flush();
+    [[noreturn]] void Fail(int error) const;
+
+    std::filesystem::path target_;
+    std::filesystem::path tempPath_;
+    int fd_ = -1;
+    std::string buffer_;
+    bool committed_ = false;
+};
 
 } // namespace korvinta

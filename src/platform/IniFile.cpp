@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileContents.h"
 
 #include <algorithm>
 #include <charconv>
@@ -248,7 +249,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::UpdateFile() const {
-    WriteFileAtomically(fileName_, Text());
+    TAtomicFile::Save(fileName_, Text());
 }
 
 } // namespace korvinta

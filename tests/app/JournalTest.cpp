@@ -1,10 +1,9 @@
 #include "app/Journal.h"
 
+#include "app/UtcZone.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,25 +12,8 @@ namespace {
 
 // Time stamps in UTC, so the expected texts do not depend on the machine's zone.
 class Journal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) {
-            savedTz_ = tz;
-        }
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (savedTz_) {
-            setenv("TZ", savedTz_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
 private:
-    std::optional<std::string> savedTz_;
+    UtcZone zone_;
 };
 
 std::vector<std::string> Row(const TJournal& journal, std::size_t row) {

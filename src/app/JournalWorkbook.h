@@ -1,0 +1,24 @@
+#pragma once
+
+// The journal as an .xlsx workbook: row 1 the thirteen captions in bold, then one row per entry
+// newest first, every cell a text, columns as wide as their longest text. A journal longer than
+// a worksheet holds continues on further worksheets, each with its own caption row.
+
+#include "app/Journal.h"
+#include "app/JournalSave.h"
+
+#include <filesystem>
+
+namespace korvinta {
+
+// Entries on one worksheet: its row limit less the caption row.
+constexpr std::size_t WorkbookEntriesPerSheet = 1048576 - 1;
+
+// Replaces `path` only when the whole workbook is written; a failure raises std::system_error
+// and a cancelled save leaves nothing behind. Either way an existing file stays as it was.
+// `entriesPerSheet` is smaller only where a test needs several worksheets.
+TSaveOutcome SaveJournalWorkbook(const TJournal& journal, const std::filesystem::path& path,
+                                 const TSaveProgress& progress = {},
+                                 std::size_t entriesPerSheet = WorkbookEntriesPerSheet);
+
+} // namespace korvinta

@@ -1,0 +1,67 @@
+#include "platform/FileContents.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+namespace korvinta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Owns a file descriptor.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) : fd_(fd) {}
+    ~TFileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::optional<std::string> ReadSmallFile(const fs::path& fileName, std::size_t maxSize) {
+    TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > maxSize) {
+        return std::nullopt;
+    }
+    // One byte more than allowed tells a file that grew since fstat.
+    std::string contents(maxSize + 1, '\0');
+    std::size_t total = 0;
+    while (total < contents.size()) {
+        const ssize_t got = ::read(file.Get(), contents.data() + total, contents.size() - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    if (total > maxSize) {
+        return std::nullopt;
+    }
+    contents.resize(total);
+    return contents;
+}
+
+} // namespace korvinta
