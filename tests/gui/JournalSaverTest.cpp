@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TopLevel.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
@@ -49,20 +51,6 @@ QApplication& App() {
 std::string ReadBytes(const QString& path) {
     std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// Waits, serving events, until a visible top-level widget of type T exists (at most 10 s).
-template <typename T> T* WaitForWindow() {
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<T*>(widget); found != nullptr && found->isVisible()) {
-                return found;
-            }
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return nullptr;
 }
 
 // Records the URLs the saver asks the desktop to open.
