@@ -1,10 +1,13 @@
 #pragma once
 
-// Whether a polling cycle calls for the alarm sound.
+// Whether a polling cycle calls for the alarm, and for which causes.
 
 #include "app/SRCParams.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace korvinta {
 
@@ -14,8 +17,23 @@ constexpr std::uint16_t ConditionerAlarmBit(int n) {
 }
 constexpr std::uint16_t LimitTemperatureAlarmBit = 512;
 
-// True when an air conditioner within ConditionerCount whose cause is chosen is anything but off
-// or on, or, with the limit chosen, the sensor in use is above the limit.
+// The chosen causes present in one cycle.
+struct TAlarmCauses {
+    std::vector<int> FaultyConditioners;         // numbers 1..9, ascending
+    std::optional<std::int16_t> OverTemperature; // the sensor in use, when above the limit
+
+    bool Any() const { return !FaultyConditioners.empty() || OverTemperature.has_value(); }
+};
+
+// Air conditioners within ConditionerCount whose cause is chosen and that are anything but off
+// or on, and, with the limit chosen, the sensor in use when it is above the limit.
+TAlarmCauses FindAlarmCauses(const TSRCParams& params, std::uint16_t alarmMode);
+
+// True when FindAlarmCauses finds any cause.
 bool AlarmPresent(const TSRCParams& params, std::uint16_t alarmMode);
+
+// The causes as the window names them: "Авария: кондиционер 2", then
+// "Превышение предельной температуры: 42 °C".
+std::vector<std::string> AlarmCauseTexts(const TAlarmCauses& causes);
 
 } // namespace korvinta

@@ -1,5 +1,6 @@
 #include "cli/PollSession.h"
 
+#include "app/PortAccessHint.h"
 #include "app/PortOpenError.h"
 #include "app/SRCParams.h"
 #include "cli/CycleJson.h"
@@ -42,6 +43,9 @@ bool PollSession::Connect() {
     } catch (const PortOpenError& error) {
         nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
         event["error"] = error.OSErrorMessage();
+        if (PortAccessDenied(error.OSErrorNumber())) {
+            event["hint"] = PortAccessHintEnglish(error.OSErrorNumber());
+        }
         Print(event);
         return false;
     } catch (const std::exception& error) {

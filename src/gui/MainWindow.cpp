@@ -4,9 +4,12 @@
 #include "app/ControllerTexts.h"
 #include "app/JournalColours.h"
 #include "app/LineChoice.h"
+#include "app/PortAccessHint.h"
 #include "app/PortOpenError.h"
 #include "app/SensorView.h"
 #include "gui/AboutDialog.h"
+#include "gui/AlarmBanner.h"
+#include "gui/AlarmPlayer.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/ParamDialog.h"
@@ -17,6 +20,7 @@
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -81,9 +85,13 @@ void SelectItem(QComboBox* box, const std::optional<std::string>& text) {
 
 } // namespace
 
-TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidget* parent)
+TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
+               std::unique_ptr<IAlarmSound> sound, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
-      settingsFile_(std::move(settingsFile)) {
+      settingsFile_(std::move(settingsFile)),
+      sound_(sound ? std::move(sound)
+                   : std::make_unique<AlarmPlayer>(std::filesystem::path(alarmFile).parent_path())),
+      alarm_(*sound_) {
     settings_.AlarmFile = std::move(alarmFile);
     InitResources();
     ui_->setupUi(this);
@@ -93,6 +101,9 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidge
     ui_->LVRegister->setModel(journal_);
     SetUpConnectionFields();
     SetUpTables();
+    // The alarm is seen as well as heard: a red strip above the table names its causes.
+    alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
+    ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
@@ -174,8 +185,7 @@ void TForm1::SetUpTables() {
     };
     for (int n = 1; n <= MaxConditioners; ++n) {
         const int column = JournalFirstConditionerColumn + n - 1;
-        header->resizeSection(column,
-                              std::max(JournalConditionerColumnWidth, headerWidth(column)));
+        header->resizeSection(column, std::max(JournalConditionerColumnWidth, headerWidth(column)));
         list->setColumnHidden(column, n > InitiallyShownConditioners);
     }
     for (const int column : {JournalLimitColumn, JournalSensorColumn}) {
@@ -228,7 +238,6 @@ void TForm1::FormCreate() {
     BuildPortList();
     SetDataControls(false);
     settings_.SoundMode = true;
-    alarmActive_ = false;
     ReadSettings();
     CBCOMPortNameChange();
     ShowSoundState();
@@ -357,7 +366,9 @@ void TForm1::BConnectClick() {
         pollingThread_ = std::move(thread);
     } catch (const PortOpenError& error) {
         AddJournal("Ошибка подключения к " + port);
-        ShowConnectError("Порт не открыт: " + error.OSErrorMessage());
+        const std::string hint = PortAccessHintRussian(error.OSErrorNumber());
+        ShowConnectError("Порт не открыт: " + error.OSErrorMessage() +
+                         (hint.empty() ? "" : ". " + hint));
         return;
     } catch (const std::exception& error) {
         // The port refuses a name that is no device (the stack says so in English).
@@ -411,7 +422,8 @@ void TForm1::ShowDisconnected() {
 }
 
 void TForm1::SetDataControls(bool enabled) {
-    alarmActive_ = false;
+    alarm_.Reset(settings_);
+    alarmBanner_->ShowCauses({});
     for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
                           ui_->ExternalSensor}) {
         label->clear();
@@ -449,6 +461,11 @@ void TForm1::OnThreadData(const TSRCParams& params) {
     panels_[VersionPanel]->setText(Q(FirmwareVersionText(params.FirmwareVersion)));
     for (int n = 1; n <= MaxConditioners; ++n) {
         ShowConditioner(n, &params.Conditioners[n]);
+    }
+    const TAlarmChange alarm = alarm_.Decide(params, settings_);
+    alarmBanner_->ShowCauses(alarm_.CauseTexts());
+    if (alarm == acStarted) {
+        QApplication::alert(this); // a muted desktop still shows it
     }
     AddJournal(params.State == StateGood ? "Запрос параметров" : "Ошибка запроса параметров",
                params.State == StateGood ? &params : nullptr);
@@ -507,7 +524,9 @@ void TForm1::ShowSoundState() {
     panels_[SoundPanel]->setText(settings_.SoundMode ? "Звук: ВКЛ" : "Звук: ВЫКЛ");
 }
 
-void TForm1::PlayAlarm(std::uint8_t /*mode*/) {}
+void TForm1::PlayAlarm(std::uint8_t mode) {
+    alarm_.PlayAlarm(mode, settings_);
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
@@ -568,7 +587,7 @@ void TForm1::StatusBar1DblClick() {
     }
     settings_.SoundMode = !settings_.SoundMode;
     ShowSoundState();
-    PlayAlarm(1);
+    PlayAlarm(AlarmSettingsChanged);
 }
 
 void TForm1::BRegisterClearClick() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Alarm.h"
+#include "app/AlarmSound.h"
 #include "app/ModBusThread.h"
 #include "app/ProgramSettings.h"
 #include "gui/MainWindowLink.h"
@@ -20,6 +22,7 @@ class TForm1;
 
 namespace korvinta {
 
+class AlarmBanner;
 class JournalModel;
 class JournalSaver;
 struct TConditioner;
@@ -31,8 +34,10 @@ class TForm1 final : public QMainWindow, public IMainWindowLink {
     Q_OBJECT
 public:
     // settingsFile is read now and written when the window closes; alarmFile is where the alarm
-    // sound is looked for.
-    TForm1(std::filesystem::path settingsFile, std::string alarmFile, QWidget* parent = nullptr);
+    // sound is looked for (its folder is the program's). The alarm plays on the desktop's audio
+    // device unless another sound is given.
+    TForm1(std::filesystem::path settingsFile, std::string alarmFile,
+           std::unique_ptr<IAlarmSound> sound = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // IMainWindowLink
@@ -100,7 +105,9 @@ private:
     TProgramSettings settings_;
     TOwned<TModBusThread> pollingThread_;
     QTimer disconnectTimer_;
-    bool alarmActive_ = false;
+    std::unique_ptr<IAlarmSound> sound_;
+    TAlarm alarm_;
+    AlarmBanner* alarmBanner_ = nullptr;
     int panelUnderMouse_ = 0;
     int switchingPeriodTag_ = 0;
     int limitingTemperatureTag_ = 0;

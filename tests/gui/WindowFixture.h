@@ -28,6 +28,17 @@
 
 namespace korvinta::test {
 
+// Stands in for the audio device: what the alarm asked of it, in order ("play FILE", "stop").
+class RecordingSound final : public IAlarmSound {
+public:
+    explicit RecordingSound(std::vector<std::string>& calls) : calls_(calls) {}
+    void PlayLooping(const std::string& file) override { calls_.push_back("play " + file); }
+    void Stop() override { calls_.push_back("stop"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
 // A port list that holds exactly the names given.
 class FixedPortList final : public TSerialPortList {
 public:
@@ -46,6 +57,7 @@ protected:
     }
 
     std::filesystem::path SettingsPath() const { return folder_.Path() / "korvinta.ini"; }
+    std::string AlarmFile() const { return (folder_.Path() / "alarm.wav").string(); }
 
     void WriteSettingsFile(const std::string& text) {
         std::ofstream(SettingsPath(), std::ios::binary) << text;
@@ -62,7 +74,8 @@ protected:
     }
 
     TForm1& OpenWindow() {
-        window_ = std::make_unique<TForm1>(SettingsPath(), (folder_.Path() / "alarm.wav").string());
+        window_ = std::make_unique<TForm1>(SettingsPath(), AlarmFile(),
+                                           std::make_unique<RecordingSound>(soundCalls_));
         window_->show();
         return *window_;
     }
@@ -118,6 +131,7 @@ protected:
     }
 
     TempFolder folder_;
+    std::vector<std::string> soundCalls_;
     std::unique_ptr<TForm1> window_;
 };
 
