@@ -13,15 +13,15 @@ constexpr std::uint16_t CauseBit(int cause) {
 
 } // namespace
 
-TAlarmCauses AlarmCauses(std::uint16_t alarmMode) {
-    TAlarmCauses causes{};
+TAlarmBoxes AlarmBoxes(std::uint16_t alarmMode) {
+    TAlarmBoxes causes{};
     for (int cause = 0; cause < AlarmCauseCount; ++cause) {
         causes[cause] = (alarmMode & CauseBit(cause)) != 0;
     }
     return causes;
 }
 
-std::uint16_t AlarmModeOf(const TAlarmCauses& causes) {
+std::uint16_t AlarmModeOf(const TAlarmBoxes& causes) {
     std::uint16_t alarmMode = 0;
     for (int cause = 0; cause < AlarmCauseCount; ++cause) {
         if (causes[cause]) {
@@ -37,7 +37,7 @@ TSettingsChoice SettingsChoiceOf(const TProgramSettings& settings) {
     choice.RefreshTime = settings.RefreshTime;
     choice.RefreshTimeMeasure = settings.RefreshTimeMeasure;
     choice.SoundMode = settings.SoundMode;
-    choice.Alarms = AlarmCauses(settings.AlarmMode);
+    choice.Alarms = AlarmBoxes(settings.AlarmMode);
     return choice;
 }
 

@@ -11,13 +11,13 @@
 
 namespace korvinta {
 
-// The alarm causes in the order of their AlarmMode bits: air conditioners 1..9, then the limit
-// temperature.
+// The alarm check boxes in the order of their AlarmMode bits: air conditioners 1..9, then the
+// limit temperature.
 constexpr int AlarmCauseCount = 10;
-using TAlarmCauses = std::array<bool, AlarmCauseCount>;
+using TAlarmBoxes = std::array<bool, AlarmCauseCount>;
 
-TAlarmCauses AlarmCauses(std::uint16_t alarmMode);
-std::uint16_t AlarmModeOf(const TAlarmCauses& causes);
+TAlarmBoxes AlarmBoxes(std::uint16_t alarmMode);
+std::uint16_t AlarmModeOf(const TAlarmBoxes& causes);
 
 // The settings dialog's fields.
 struct TSettingsChoice {
@@ -25,7 +25,7 @@ struct TSettingsChoice {
     std::uint32_t RefreshTime = 1;
     std::uint8_t RefreshTimeMeasure = 1;
     bool SoundMode = true;
-    TAlarmCauses Alarms{};
+    TAlarmBoxes Alarms{};
 };
 
 // The fields as the dialog opens with them.

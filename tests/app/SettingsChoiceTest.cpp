@@ -7,8 +7,8 @@
 namespace korvinta {
 namespace {
 
-TAlarmCauses Causes(std::initializer_list<int> ticked) {
-    TAlarmCauses causes{};
+TAlarmBoxes Causes(std::initializer_list<int> ticked) {
+    TAlarmBoxes causes{};
     for (const int cause : ticked) {
         causes[cause] = true;
     }
@@ -18,7 +18,7 @@ TAlarmCauses Causes(std::initializer_list<int> ticked) {
 TEST(AlarmCauses, MatchTheMaskBitByBit) {
     struct Case {
         std::uint16_t alarmMode;
-        TAlarmCauses causes;
+        TAlarmBoxes causes;
     } cases[] = {
         {0, Causes({})},
         {15, Causes({0, 1, 2, 3})},
@@ -29,10 +29,10 @@ TEST(AlarmCauses, MatchTheMaskBitByBit) {
         {0x5555 & 1023, Causes({0, 2, 4, 6, 8})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AlarmCauses(c.alarmMode), c.causes) << c.alarmMode;
+        EXPECT_EQ(AlarmBoxes(c.alarmMode), c.causes) << c.alarmMode;
         EXPECT_EQ(AlarmModeOf(c.causes), c.alarmMode) << c.alarmMode;
     }
-    EXPECT_EQ(AlarmCauses(1024 | 3), Causes({0, 1})) << "bits past the ten causes are no cause";
+    EXPECT_EQ(AlarmBoxes(1024 | 3), Causes({0, 1})) << "bits past the ten causes are no cause";
 }
 
 TEST(SettingsChoice, OpensWithTheSettings) {
