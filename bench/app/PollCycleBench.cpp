@@ -3,11 +3,9 @@
 // beyond the reads' pauses, per read, is the stack's own overhead; the port check that precedes
 // every read is measured on its own.
 
+#include "SimulatedController.h"
 #include "app/ModBusThread.h"
-#include "platform/SerialPortList.h"
-#include "platform/TempFolder.h"
 #include "platform/Thread.h"
-#include "sim/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,27 +21,6 @@ using Clock = std::chrono::steady_clock;
 // 9 controller registers and 9 for each of the nine air conditioners; the simulator's sensors
 // stay below the re-read limit.
 constexpr int ReadsPerCycle = 9 + 9 * 9;
-
-// The simulator with nine air conditioners, its link listed through a runtime folder of ours.
-class SimulatedController {
-public:
-    SimulatedController() {
-        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
-                                                                        folder_.Path()));
-        started_ = sim_.Start({"--link", Link(), "--speed", "0", "--conditioners", "9"});
-    }
-    ~SimulatedController() { SetSerialPortList(nullptr); }
-    SimulatedController(const SimulatedController&) = delete;
-    SimulatedController& operator=(const SimulatedController&) = delete;
-
-    bool Started() const { return started_; }
-    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
-
-private:
-    TempFolder folder_;
-    test::SimProcess sim_;
-    bool started_ = false;
-};
 
 // Counts the hand-overs of a thread and when the last one came.
 class HandOverClock {
@@ -75,7 +52,7 @@ private:
 
 void BM_FullCycle(benchmark::State& state) {
     const auto writeReadDelay = static_cast<std::int32_t>(state.range(0));
-    SimulatedController controller;
+    SimulatedController controller(9);
     if (!controller.Started()) {
         state.SkipWithError("korvinta-sim did not start");
         return;
@@ -128,7 +105,7 @@ public:
 };
 
 void BM_PortPresent(benchmark::State& state) {
-    SimulatedController controller;
+    SimulatedController controller(9);
     if (!controller.Started()) {
         state.SkipWithError("korvinta-sim did not start");
         return;
