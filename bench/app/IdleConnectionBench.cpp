@@ -3,6 +3,7 @@
 // the CPU time of the whole process and the wake-ups of its threads (the voluntary context
 // switches each thread reports in /proc/self/task/*/status).
 
+#include "HandOverClock.h"
 #include "SimulatedController.h"
 #include "app/ModBusThread.h"
 #include "platform/Thread.h"
@@ -52,27 +53,18 @@ std::uint64_t ThreadWakeUps() {
     return total;
 }
 
-struct FirstCycle {
-    bool Done = false;
-    void Data(const TSRCParams& /*params*/) { Done = true; }
-};
-
 void BM_IdleConnection(benchmark::State& state) {
     SimulatedController controller(1);
     if (!controller.Started()) {
         state.SkipWithError("korvinta-sim did not start");
         return;
     }
-    FirstCycle first;
+    HandOverClock handOvers;
     auto thread = Create<TModBusThread>(controller.Link(), br9600, db8, spNone, sb1, 0, 1u, 3u, 6u,
                                         LongPeriod, true, 0);
-    thread->SetOnData(TSRCParamsEvent::Bind<&FirstCycle::Data>(&first));
+    thread->SetOnData(TSRCParamsEvent::Bind<&HandOverClock::Data>(&handOvers));
     thread->Start();
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-    while (!first.Done && Clock::now() < deadline) {
-        CheckSynchronize(10);
-    }
-    if (!first.Done) {
+    if (!handOvers.Next() || !handOvers.Good()) {
         state.SkipWithError("no first cycle");
         return;
     }

@@ -3,6 +3,7 @@
 // beyond the reads' pauses, per read, is the stack's own overhead; the port check that precedes
 // every read is measured on its own.
 
+#include "HandOverClock.h"
 #include "SimulatedController.h"
 #include "app/ModBusThread.h"
 #include "platform/Thread.h"
@@ -21,34 +22,6 @@ using Clock = std::chrono::steady_clock;
 // 9 controller registers and 9 for each of the nine air conditioners; the simulator's sensors
 // stay below the re-read limit.
 constexpr int ReadsPerCycle = 9 + 9 * 9;
-
-// Counts the hand-overs of a thread and when the last one came.
-class HandOverClock {
-public:
-    void Data(const TSRCParams& params) {
-        ++count_;
-        good_ = good_ && params.State == 0;
-        last_ = Clock::now();
-    }
-    // Serves the main thread until the next hand-over; its time, or nothing after 60 s.
-    std::optional<Clock::time_point> Next() {
-        const std::uint64_t seen = count_;
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-        while (count_ == seen) {
-            if (Clock::now() > deadline) {
-                return std::nullopt;
-            }
-            CheckSynchronize(1);
-        }
-        return last_;
-    }
-    bool Good() const { return good_; }
-
-private:
-    std::uint64_t count_ = 0;
-    bool good_ = true;
-    Clock::time_point last_;
-};
 
 void BM_FullCycle(benchmark::State& state) {
     const auto writeReadDelay = static_cast<std::int32_t>(state.range(0));

@@ -120,38 +120,53 @@ BENCHMARK(BM_SyncRead)->Unit(benchmark::kMicrosecond);
 
 using Clock = std::chrono::steady_clock;
 
+// A driver on an open port, idle, and a tag record whose results are counted on the main thread.
+struct TIdleDriver {
+    TIdleDriver() {
+        port->SetActive(true);
+        driver->SetCommunicationPort(port.get());
+        rec.CallBack = TTagCommandCallBack::Bind<&TReceivedCount::Result>(&delivered);
+    }
+    // Serves the main thread until a result after `before` has arrived; false after 10 s.
+    bool AwaitDelivery(std::int64_t before) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        while (delivered.Count == before && Clock::now() < deadline) {
+            CheckSynchronize(10);
+        }
+        return delivered.Count != before;
+    }
+    // Lets the driver's threads fall asleep again.
+    static void Idle() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
+    TOwned<TTestDriver> driver = Create<TTestDriver>(nullptr);
+    TTestTag tag{8, 1};
+    TReceivedCount delivered;
+    TTagRec rec = tag.Record();
+};
+
 // From Write's queuing (ScanWrite) on an idle driver to the start of the device write on its scan
 // thread. The result's delivery is served afterwards, outside the measured time.
 void BM_QueuedWriteStart(benchmark::State& state) {
-    auto port = Create<TScriptedPort>(nullptr);
-    port->SetActive(true);
-    auto driver = Create<TTestDriver>(nullptr);
-    driver->SetCommunicationPort(port.get());
+    TIdleDriver idle;
     std::atomic<Clock::time_point> started{};
     TCrossEvent startedEvent(false, false);
-    driver->InsideDeviceWrite = [&] {
+    idle.driver->InsideDeviceWrite = [&] {
         started.store(Clock::now());
         startedEvent.SetEvent();
     };
-    TTestTag tag(8, 1);
-    TReceivedCount delivered;
-    TTagRec rec = tag.Record();
-    rec.CallBack = TTagCommandCallBack::Bind<&TReceivedCount::Result>(&delivered);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // idle
+    TIdleDriver::Idle();
     for (auto _ : state) {
-        const std::int64_t before = delivered.Count;
+        const std::int64_t before = idle.delivered.Count;
         const Clock::time_point queued = Clock::now();
-        driver->ScanWrite(rec, {1});
-        if (startedEvent.WaitFor(10000) != wrSignaled) {
-            state.SkipWithError("the write never started");
+        idle.driver->ScanWrite(idle.rec, {1});
+        if (startedEvent.WaitFor(10000) != wrSignaled || !idle.AwaitDelivery(before)) {
+            state.SkipWithError("the write never started or ended");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(started.load() - queued).count());
-        while (delivered.Count == before) {
-            CheckSynchronize(10);
-        }
-        port->Clear();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // idle again
+        idle.port->Clear();
+        TIdleDriver::Idle();
     }
 }
 BENCHMARK(BM_QueuedWriteStart)
@@ -164,29 +179,18 @@ BENCHMARK(BM_QueuedWriteStart)
 // From ScanRead on an idle driver to the result's arrival in the tag's callback on the main
 // thread, which waits for it in CheckSynchronize.
 void BM_ScanReadDelivery(benchmark::State& state) {
-    auto port = Create<TScriptedPort>(nullptr);
-    port->SetActive(true);
-    auto driver = Create<TTestDriver>(nullptr);
-    driver->SetCommunicationPort(port.get());
-    TTestTag tag(8, 1);
-    TReceivedCount delivered;
-    TTagRec rec = tag.Record();
-    rec.CallBack = TTagCommandCallBack::Bind<&TReceivedCount::Result>(&delivered);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // idle
+    TIdleDriver idle;
+    TIdleDriver::Idle();
     for (auto _ : state) {
-        const std::int64_t before = delivered.Count;
+        const std::int64_t before = idle.delivered.Count;
         const Clock::time_point queued = Clock::now();
-        driver->ScanRead(rec);
-        const Clock::time_point deadline = queued + std::chrono::seconds(10);
-        while (delivered.Count == before && Clock::now() < deadline) {
-            CheckSynchronize(10);
-        }
-        if (delivered.Count == before) {
+        idle.driver->ScanRead(idle.rec);
+        if (!idle.AwaitDelivery(before)) {
             state.SkipWithError("the result never arrived");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(delivered.Last - queued).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // idle again
+        state.SetIterationTime(std::chrono::duration<double>(idle.delivered.Last - queued).count());
+        TIdleDriver::Idle();
     }
 }
 BENCHMARK(BM_ScanReadDelivery)
