@@ -3,11 +3,10 @@
 // beyond the reads' pauses, per read, is the stack's own overhead; the port check that precedes
 // every read is measured on its own.
 
+#include "HandOverClock.h"
+#include "SimulatedController.h"
 #include "app/ModBusThread.h"
-#include "platform/SerialPortList.h"
-#include "platform/TempFolder.h"
 #include "platform/Thread.h"
-#include "sim/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,58 +23,9 @@ using Clock = std::chrono::steady_clock;
 // stay below the re-read limit.
 constexpr int ReadsPerCycle = 9 + 9 * 9;
 
-// The simulator with nine air conditioners, its link listed through a runtime folder of ours.
-class SimulatedController {
-public:
-    SimulatedController() {
-        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
-                                                                        folder_.Path()));
-        started_ = sim_.Start({"--link", Link(), "--speed", "0", "--conditioners", "9"});
-    }
-    ~SimulatedController() { SetSerialPortList(nullptr); }
-    SimulatedController(const SimulatedController&) = delete;
-    SimulatedController& operator=(const SimulatedController&) = delete;
-
-    bool Started() const { return started_; }
-    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
-
-private:
-    TempFolder folder_;
-    test::SimProcess sim_;
-    bool started_ = false;
-};
-
-// Counts the hand-overs of a thread and when the last one came.
-class HandOverClock {
-public:
-    void Data(const TSRCParams& params) {
-        ++count_;
-        good_ = good_ && params.State == 0;
-        last_ = Clock::now();
-    }
-    // Serves the main thread until the next hand-over; its time, or nothing after 60 s.
-    std::optional<Clock::time_point> Next() {
-        const std::uint64_t seen = count_;
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-        while (count_ == seen) {
-            if (Clock::now() > deadline) {
-                return std::nullopt;
-            }
-            CheckSynchronize(1);
-        }
-        return last_;
-    }
-    bool Good() const { return good_; }
-
-private:
-    std::uint64_t count_ = 0;
-    bool good_ = true;
-    Clock::time_point last_;
-};
-
 void BM_FullCycle(benchmark::State& state) {
     const auto writeReadDelay = static_cast<std::int32_t>(state.range(0));
-    SimulatedController controller;
+    SimulatedController controller(9);
     if (!controller.Started()) {
         state.SkipWithError("korvinta-sim did not start");
         return;
@@ -128,7 +78,7 @@ public:
 };
 
 void BM_PortPresent(benchmark::State& state) {
-    SimulatedController controller;
+    SimulatedController controller(9);
     if (!controller.Started()) {
         state.SkipWithError("korvinta-sim did not start");
         return;

@@ -2,13 +2,16 @@
 // framework's share of a synchronous read.
 
 #include "drivers/TestDriver.h"
-#include "drivers/TestPort.h"
 #include "drivers/TestTag.h"
+#include "platform/CrossEvent.h"
+#include "platform/Thread.h"
+#include "ports/ScriptedPort.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,10 +31,10 @@ enum TIdleSetup : std::int64_t { isNothing, isOpenPort, isDriverOpenPort, isDriv
 // main thread sleeps). Compare a set-up with the one before it for the cost of what it adds.
 void BM_IdleCpu(benchmark::State& state) {
     const auto setup = static_cast<TIdleSetup>(state.range(0));
-    TOwned<TTestPort> port;
+    TOwned<TScriptedPort> port;
     TOwned<TTestDriver> driver;
     if (setup != isNothing) {
-        port = Create<TTestPort>(nullptr);
+        port = Create<TScriptedPort>(nullptr);
         port->SetActive(setup != isDriverClosedPort);
     }
     if (setup == isDriverOpenPort || setup == isDriverClosedPort) {
@@ -66,7 +69,7 @@ BENCHMARK(BM_IdleCpu)
 // One driver's life: create (both threads started), bind to an open port, destroy (both threads
 // stopped and joined).
 void BM_DriverLife(benchmark::State& state) {
-    auto port = Create<TTestPort>(nullptr);
+    auto port = Create<TScriptedPort>(nullptr);
     port->SetActive(true);
     for (auto _ : state) {
         auto driver = Create<TTestDriver>(nullptr);
@@ -83,11 +86,22 @@ struct TResultSink {
     }
 };
 
+// Counts the results a tag receives on the main thread, and when the last came.
+struct TReceivedCount {
+    std::int64_t Count = 0;
+    std::chrono::steady_clock::time_point Last;
+    void Result(const TArrayOfDouble& /*values*/, TDateTime /*stamp*/, TTagCommand /*command*/,
+                TProtocolIOResult /*result*/, std::int32_t /*offSet*/) {
+        Last = std::chrono::steady_clock::now();
+        ++Count;
+    }
+};
+
 // Read through the driver: its locks, the port command and the callback.
 void BM_SyncRead(benchmark::State& state) {
-    auto port = Create<TTestPort>(nullptr);
+    auto port = Create<TScriptedPort>(nullptr);
     port->SetActive(true);
-    port->Reply = {1};
+    port->StandingReply = {1};
     auto driver = Create<TTestDriver>(nullptr);
     driver->SetCommunicationPort(port.get());
     TTestTag tag(8, 1);
@@ -98,11 +112,93 @@ void BM_SyncRead(benchmark::State& state) {
     for (auto _ : state) {
         driver->Read(rec);
         if (++reads % 1024 == 0) {
-            port->ClearWritten(); // the test port keeps every frame
+            port->Clear(); // the test port keeps every frame
         }
     }
 }
 BENCHMARK(BM_SyncRead)->Unit(benchmark::kMicrosecond);
+
+using Clock = std::chrono::steady_clock;
+
+// A driver on an open port, idle, and a tag record whose results are counted on the main thread.
+struct TIdleDriver {
+    TIdleDriver() {
+        port->SetActive(true);
+        driver->SetCommunicationPort(port.get());
+        rec.CallBack = TTagCommandCallBack::Bind<&TReceivedCount::Result>(&delivered);
+    }
+    // Serves the main thread until a result after `before` has arrived; false after 10 s.
+    bool AwaitDelivery(std::int64_t before) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        while (delivered.Count == before && Clock::now() < deadline) {
+            CheckSynchronize(10);
+        }
+        return delivered.Count != before;
+    }
+    // Lets the driver's threads fall asleep again.
+    static void Idle() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
+    TOwned<TTestDriver> driver = Create<TTestDriver>(nullptr);
+    TTestTag tag{8, 1};
+    TReceivedCount delivered;
+    TTagRec rec = tag.Record();
+};
+
+// From Write's queuing (ScanWrite) on an idle driver to the start of the device write on its scan
+// thread. The result's delivery is served afterwards, outside the measured time.
+void BM_QueuedWriteStart(benchmark::State& state) {
+    TIdleDriver idle;
+    std::atomic<Clock::time_point> started{};
+    TCrossEvent startedEvent(false, false);
+    idle.driver->InsideDeviceWrite = [&] {
+        started.store(Clock::now());
+        startedEvent.SetEvent();
+    };
+    TIdleDriver::Idle();
+    for (auto _ : state) {
+        const std::int64_t before = idle.delivered.Count;
+        const Clock::time_point queued = Clock::now();
+        idle.driver->ScanWrite(idle.rec, {1});
+        if (startedEvent.WaitFor(10000) != wrSignaled || !idle.AwaitDelivery(before)) {
+            state.SkipWithError("the write never started or ended");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(started.load() - queued).count());
+        idle.port->Clear();
+        TIdleDriver::Idle();
+    }
+}
+BENCHMARK(BM_QueuedWriteStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// From ScanRead on an idle driver to the result's arrival in the tag's callback on the main
+// thread, which waits for it in CheckSynchronize.
+void BM_ScanReadDelivery(benchmark::State& state) {
+    TIdleDriver idle;
+    TIdleDriver::Idle();
+    for (auto _ : state) {
+        const std::int64_t before = idle.delivered.Count;
+        const Clock::time_point queued = Clock::now();
+        idle.driver->ScanRead(idle.rec);
+        if (!idle.AwaitDelivery(before)) {
+            state.SkipWithError("the result never arrived");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(idle.delivered.Last - queued).count());
+        TIdleDriver::Idle();
+    }
+}
+BENCHMARK(BM_ScanReadDelivery)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace korvinta

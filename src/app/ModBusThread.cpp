@@ -9,7 +9,9 @@
 #include "tags/PLCTagNumber.h"
 #include "west/WestASCIIDriver.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace korvinta {
 namespace {
@@ -21,9 +23,13 @@ constexpr std::uint8_t ModeWestASCII = 1;
 constexpr std::int16_t SuspectTemperature = 40;
 constexpr int MaxTemperatureReads = 3;
 
+using Clock = std::chrono::steady_clock;
+
 // The wait phase counts whole seconds from 6, so a period of P seconds pauses P - 6 seconds.
 constexpr std::int32_t WaitCounterStart = 6;
-constexpr std::chrono::milliseconds WaitStep{1000};
+constexpr std::chrono::seconds WaitStep{1};
+// While the port is missing its name is looked for at most once in this time.
+constexpr std::chrono::seconds MissingPortRecheck{1};
 
 template <class Field> void Store(Field& field, std::optional<std::int16_t> value) {
     if (value) {
@@ -125,8 +131,13 @@ bool TModBusThread::PostThreadMessage(std::uint32_t message, std::uintptr_t wPar
     if (message != WriteRegisterMessage && message != RefreshTimeMessage) {
         return false; // never taken: it would stay queued for good
     }
-    requests_.QueueMessage(message, wParam, static_cast<std::uintptr_t>(lParam), false);
+    requests_.QueueMessage(message, TRequest{wParam, lParam}, false);
+    requestEvent_.SetEvent();
     return true;
+}
+
+void TModBusThread::TerminatedSet() {
+    requestEvent_.SetEvent();
 }
 
 void TModBusThread::Execute() {
@@ -266,12 +277,16 @@ bool TModBusThread::WriteRegister(std::uint32_t address, std::int32_t value, TTa
 }
 
 bool TModBusThread::PortPresent() {
-    if (!portLost_ && port_->LastOSErrorNumber() == 0 &&
-        SerialPortList()->PortListed(port_->COMPort())) {
+    if (!portLost_ && port_->LastOSErrorNumber() == 0 && PortNamePresent()) {
         return true;
     }
     RaiseState(StatePortMissing);
     return false;
+}
+
+bool TModBusThread::PortNamePresent() {
+    lastPresenceCheck_ = Clock::now();
+    return SerialPortList()->PortPresent(port_->COMPort());
 }
 
 void TModBusThread::RaiseState(std::uint8_t state) {
@@ -292,7 +307,7 @@ void TModBusThread::ReportPortLost() {
 }
 
 void TModBusThread::TryRestorePort() {
-    if (!SerialPortList()->PortListed(port_->COMPort())) {
+    if (!PortNamePresent()) {
         return;
     }
     port_->SetActive(true);
@@ -312,30 +327,44 @@ void TModBusThread::QueueEvent(const TNotifyEvent TModBusThread::*event) {
 }
 
 void TModBusThread::WaitPhase() {
-    // Requests are looked at before the period is, so they are carried out even without a
-    // pause (a period of 6 seconds or less).
-    for (std::int32_t counter = WaitCounterStart; !Terminated(); ++counter) {
-        if (TakeRequests()) {
-            return; // the next cycle reads back what was written
-        }
-        if (static_cast<std::int32_t>(pollTag_->RefreshTime()) <= counter) {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        // Cleared before the requests are looked at: one posted meanwhile keeps its wake-up.
+        requestEvent_.ResetEvent();
+        if (Terminated()) {
             return;
         }
-        std::this_thread::sleep_for(WaitStep);
+        // Requests are looked at before the period is, so they are carried out even without a
+        // pause (a period of 6 seconds or less).
+        if (TakeRequests() && !portLost_) {
+            return; // the next cycle reads back what was written
+        }
+        const auto pause = static_cast<std::int32_t>(pollTag_->RefreshTime()) - WaitCounterStart;
+        Clock::time_point end = start + WaitStep * std::max<std::int32_t>(pause, 0);
+        if (portLost_) {
+            // A missing port is not looked for back to back, whatever the period.
+            end = std::max(end, lastPresenceCheck_ + MissingPortRecheck);
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= end) {
+            return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        requestEvent_.WaitFor(static_cast<std::uint32_t>(
+            std::min<std::int64_t>(left, std::numeric_limits<std::int32_t>::max())));
     }
 }
 
 bool TModBusThread::TakeRequests() {
     bool taken = false;
-    TSpoolMessage message;
-    while (requests_.TakeMessage(message, WriteRegisterMessage, RefreshTimeMessage, true)) {
+    while (auto message = requests_.TakeMessage(WriteRegisterMessage, RefreshTimeMessage)) {
         taken = true;
-        const auto lParam = static_cast<std::intptr_t>(message.lParam);
-        if (message.MsgID == WriteRegisterMessage) {
-            WriteRegister(static_cast<std::uint32_t>(message.wParam),
-                          static_cast<std::int32_t>(lParam), pttDefault);
+        const TRequest& request = message->Payload;
+        if (message->MsgID == WriteRegisterMessage) {
+            WriteRegister(static_cast<std::uint32_t>(request.WParam),
+                          static_cast<std::int32_t>(request.LParam), pttDefault);
         } else {
-            pollTag_->SetRefreshTime(static_cast<TRefreshTime>(lParam));
+            pollTag_->SetRefreshTime(static_cast<TRefreshTime>(request.LParam));
         }
     }
     return taken;

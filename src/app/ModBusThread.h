@@ -3,6 +3,7 @@
 #include "app/ConnectionParams.h"
 #include "app/SRCParams.h"
 #include "drivers/ProtocolTypes.h"
+#include "platform/CrossEvent.h"
 #include "platform/Delegate.h"
 #include "platform/MessageSpool.h"
 #include "platform/Thread.h"
@@ -10,6 +11,7 @@
 #include "ports/SerialTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,8 +42,11 @@ using TSRCParamsEvent = TMethod<void(const TSRCParams& params)>;
 // The outcome of a cycle, State: 0 every read succeeded; 1 a read or write failed or raised;
 // 2 the port was missing. A cycle with State 2 is not handed over, nor one that a disconnect cut
 // short (it holds values it never read). When a cycle with State 2 follows a present port, the
-// port is closed and OnPortLost is queued once; later cycles reopen the port as soon as its name
-// is listed again, queue OnPortRestored and poll as before.
+// port is closed and OnPortLost is queued once; later cycles, at least a second apart, reopen the
+// port as soon as its name is present again, queue OnPortRestored and poll as before. A name is
+// present when the system lists it, when it leads to a listed device or a pseudo-terminal, or
+// when it is a character device itself. Requests posted while the port is missing are still
+// taken at once.
 class TModBusThread : public TThread {
 public:
     // Requests taken in the wait phase (PostThreadMessage).
@@ -93,8 +98,9 @@ protected:
                                                   TTagType type);
     // One synchronous write through the tag; whether the controller took it.
     bool WriteRegister(std::uint32_t address, std::int32_t value, TTagType type);
-    // Whether the port is open and still listed by the system; marks the cycle when not.
+    // Whether the port is open and its name still present; marks the cycle when not.
     bool PortPresent();
+    void TerminatedSet() override;
     void ReadConditioner(TConditioner& record, std::uint16_t base);
     // On the main thread: OnData(Params).
     void DoData();
@@ -108,6 +114,8 @@ private:
     std::optional<double> ReadValue(std::uint32_t address, TTagType type);
     void WaitPhase();
     bool TakeRequests();
+    // Whether the port's name is present now; the time of the look is kept.
+    bool PortNamePresent();
     void RaiseState(std::uint8_t state);
     void ReportPortLost();
     void TryRestorePort();
@@ -123,13 +131,20 @@ private:
     TSRCParamsEvent onData_;
     TNotifyEvent onPortLost_;
     TNotifyEvent onPortRestored_;
-    TMessageSpool requests_;
+    struct TRequest {
+        std::uintptr_t WParam;
+        std::intptr_t LParam;
+    };
+    TMessageSpool<TRequest> requests_;
+    // Set by a posted request and by Terminate; ends the wait phase's sleep.
+    TCrossEvent requestEvent_{true, false};
     const bool createSuspended_;
 
     std::atomic<std::uint8_t> state_{0};
     std::atomic<std::uint32_t> portReadErrors_{0};
     // Polling thread only.
     bool portLost_ = false;
+    std::chrono::steady_clock::time_point lastPresenceCheck_;
     bool cutShort_ = false; // a read of this cycle was skipped because of termination
 };
 

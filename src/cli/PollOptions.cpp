@@ -101,8 +101,9 @@ const char* PollOptions::Usage() {
            "                     [--period 20] [--cycles N] [--write-read-delay 200]\n"
            "                     [--alarm-mode 1023] [--write REGISTER=VALUE]...\n"
            "Polls the controller on PATH and prints one JSON object per line for every event.\n"
-           "PATH is a port the system lists: a serial device, or a link to a pseudo-terminal\n"
-           "as /dev/ttyV0 or $XDG_RUNTIME_DIR/korvinta/ttyV0 (where korvinta-sim puts it).\n"
+           "PATH is a serial device, a link to one (as /dev/serial/by-id/...), or a link to a\n"
+           "pseudo-terminal anywhere (as $XDG_RUNTIME_DIR/korvinta/ttyV0, where korvinta-sim\n"
+           "puts it); a PATH that is not there ends the run with status 3.\n"
            "Stops after N cycles, or on SIGINT or SIGTERM. Exit status: 0 done, 1 output lost,\n"
            "2 usage error, 3 the port cannot be opened.\n";
 }

@@ -5,6 +5,7 @@
 #include "app/SRCParams.h"
 #include "cli/CycleJson.h"
 #include "cli/PollEvent.h"
+#include "platform/SerialPortList.h"
 #include "platform/Thread.h"
 
 #include <exception>
@@ -28,6 +29,15 @@ PollSession::PollSession(PollOptions options, std::ostream& out)
 PollSession::~PollSession() = default;
 
 bool PollSession::Connect() {
+    // A name that is not there at all would only report a lost connection, over and over.
+    if (!SerialPortList()->PortPresent(options_.Port)) {
+        nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
+        event["error"] = "Порт " + options_.Port +
+                         " не найден: нет ни такого устройства, ни ссылки на устройство или "
+                         "псевдотерминал";
+        Print(event);
+        return false;
+    }
     try {
         TConnectionParams connection;
         connection.PortName = options_.Port;

@@ -16,21 +16,7 @@ namespace {
 
 std::atomic<std::uint32_t> nextDriverID{1};
 
-// How long the update thread rests while the driver has no usable port.
-constexpr std::int32_t NoPortSleepMs = 50;
-
 } // namespace
-
-#if defined(__SANITIZE_THREAD__)
-// A concrete driver hands LeaveDataLock and EnterDataLock to the port as its before- and
-// after-command callbacks, so the data lock is held while the port's IO lock is taken and taken
-// again inside it. ThreadSanitizer reports the two orders; they cannot deadlock, because every
-// device exchange of a driver holds the driver's IO lock first, so at most one thread of a driver
-// is ever between them.
-extern "C" const char* __tsan_default_suppressions() {
-    return "deadlock:TProtocolDriver::EnterDataLock\n";
-}
-#endif
 
 std::uint32_t TProtocolDriver::NextDriverID() {
     std::uint32_t current = nextDriverID.load();
@@ -54,6 +40,7 @@ TProtocolDriver::TProtocolDriver(TComponent* owner) : TComponent(owner), driverI
     scanThread_->SetPriority(tpTimeCritical);
     scanThread_->SetReadProc(TScanReadProc::Bind<&TProtocolDriver::LockedScanStep>(this));
     scanThread_->SetWriteProc(TScanWriteProc::Bind<&TProtocolDriver::LockedScanWrite>(this));
+    scanThread_->SetScanWorkCheck(TScanWorkCheck::Bind<&TProtocolDriver::HasScanWork>(this));
 }
 
 TProtocolDriver::~TProtocolDriver() {
@@ -91,8 +78,15 @@ void TProtocolDriver::Release() {
 }
 
 void TProtocolDriver::StopThreads() {
-    scanThread_.reset(); // first: it hands finished writes to the update thread
-    updateThread_.reset();
+    TOwned<TScanThread> scanThread;
+    TOwned<TScanUpdate> updateThread;
+    {
+        std::lock_guard lock(threadsLock_);
+        scanThread = std::move(scanThread_);
+        updateThread = std::move(updateThread_);
+    }
+    scanThread.reset(); // first: it hands finished writes to the update thread
+    updateThread.reset();
 }
 
 void TProtocolDriver::ReleaseTags() {
@@ -128,19 +122,47 @@ void TProtocolDriver::SetCommunicationPort(TCommPortDriver* newPort) {
         newPort->AttachDriver(this);
     }
     port_.store(newPort);
+    WakeThreads();
 }
 
 void TProtocolDriver::RegisterTag(TComponent* tagObj) {
     if (dynamic_cast<IScanableTagInterface*>(tagObj) == nullptr) {
         throw Exception("The IScanableTagInterface Interface isn't supported!");
     }
-    TFullEntry entry(locks_);
-    AttachTagEntry(tagObj, false);
+    {
+        TFullEntry entry(locks_);
+        AttachTagEntry(tagObj, false);
+    }
+    WakeThreads();
 }
 
 void TProtocolDriver::UnregisterTag(TComponent* tagObj) {
-    TFullEntry entry(locks_);
-    DetachTagEntry(tagObj);
+    {
+        TFullEntry entry(locks_);
+        DetachTagEntry(tagObj);
+    }
+    WakeThreads();
+}
+
+void TProtocolDriver::WakeThreads() {
+    // Gone once the driver has stopped them; a port may open on another thread meanwhile.
+    std::lock_guard lock(threadsLock_);
+    if (scanThread_) {
+        scanThread_->Wake();
+    }
+    if (updateThread_) {
+        updateThread_->Wake();
+    }
+}
+
+bool TProtocolDriver::HasScanWork() {
+    return TagCount() > 0;
+}
+
+void TProtocolDriver::PortActiveChanged(TCommPortDriver* port) {
+    if (port != nullptr && port == port_.load()) {
+        WakeThreads();
+    }
 }
 
 std::int32_t TProtocolDriver::TagCount() const {
@@ -287,7 +309,7 @@ std::int32_t TProtocolDriver::GetMultipleValues(TArrayOfScanUpdateRec& multiValu
         }
         TCommPortDriver* const port = port_.load();
         if (port == nullptr || !port->CanPerformIO()) {
-            return NoPortSleepMs;
+            return NothingDue; // binding or opening a port wakes the thread
         }
         const bool byValueTime = ReadSomethingAlways();
         for (TComponent* tag : tags_) {
@@ -316,7 +338,10 @@ std::int32_t TProtocolDriver::GetMultipleValues(TArrayOfScanUpdateRec& multiValu
             }
         }
     }
-    return due ? 0 : result;
+    if (due) {
+        return 0;
+    }
+    return first ? NothingDue : result;
 }
 
 void TProtocolDriver::TagAddressText(TComponent* /*tag*/, std::int32_t /*kind*/,

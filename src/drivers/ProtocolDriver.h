@@ -96,6 +96,8 @@ public:
     void PortDisconnectedNotice(TObject* sender) override;
     // The port is going away: unbind it if it is ours.
     void PortRemovedNotice(TCommPortDriver* port) override;
+    // The port opened or closed: the threads look at it again.
+    void PortActiveChanged(TCommPortDriver* port) override;
 
     // Completion of a queued port command: copies the finished packet into the packet that
     // UserPointer points to, if any.
@@ -124,7 +126,7 @@ protected:
     TProtocolIOResult LockedScanWrite(const TTagRec& tagRec, const TArrayOfDouble& values);
     void LockedFetchValues(const TTagRec& tagRec, TScanReadRec& values);
     // Collects the due registered tags' cached values; returns how long the update thread may
-    // sleep (50 without a usable port, 0 when something was due).
+    // sleep: 0 when something was due, NothingDue without a usable port or a scanned tag.
     std::int32_t GetMultipleValues(TArrayOfScanUpdateRec& multiValues);
     void SetAvgTagUpdateTime(double value) { avgTagUpdateTime_.store(value); }
 
@@ -144,6 +146,10 @@ private:
     void Release();
     void StopThreads();
     void ReleaseTags();
+    // The registered tags or the port changed: the sleeping threads look again.
+    void WakeThreads();
+    // Whether the scan thread has anything to scan: a registered tag.
+    bool HasScanWork();
     // While being loaded or destroyed nothing is queued.
     bool RequestsRefused() const { return closing_.load() || InState(csReading); }
 
@@ -153,6 +159,7 @@ private:
     std::atomic<double> avgTagUpdateTime_{0.0};
     TOwned<TScanThread> scanThread_;
     TOwned<TScanUpdate> updateThread_;
+    std::mutex threadsLock_; // WakeThreads against StopThreads
     std::atomic<bool> readSomethingAlways_{false};
     const std::uint32_t driverID_;
     std::atomic<TCommPortDriver*> port_{nullptr};

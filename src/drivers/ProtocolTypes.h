@@ -6,6 +6,7 @@
 #include "platform/Delegate.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,11 @@ using TArrayOfScanUpdateRec = std::vector<TScanUpdateRec>;
 using TScanReadProc = TMethod<void(TObject* sender, std::int32_t& needSleep)>;
 using TScanWriteProc = TMethod<TProtocolIOResult(const TTagRec& tag, const TArrayOfDouble& values)>;
 using TGetValues = TMethod<void(const TTagRec& tag, TScanReadRec& values)>;
+// Answers how many ms the update thread may sleep, or NothingDue to sleep until woken.
 using TGetMultipleValues = TMethod<std::int32_t(TArrayOfScanUpdateRec& multiValues)>;
+using TScanWorkCheck = TMethod<bool()>;
+
+// No registered tag will fall due without a wake-up (none is registered, or the port is closed).
+constexpr std::int32_t NothingDue = std::numeric_limits<std::int32_t>::max();
 
 } // namespace korvinta

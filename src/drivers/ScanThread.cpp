@@ -11,13 +11,9 @@ TScanThread::TScanThread(TScanUpdate* updater) : updater_(updater) {
     SetPriority(tpHighest);
 }
 
+// Writes that never ran go with the spool, undelivered.
 TScanThread::~TScanThread() {
     Stop();
-    // Writes that never ran are not delivered, but they are not leaked either.
-    TSpoolMessage message;
-    while (spool_.TakeMessage(message, ScanWriteMessage, ScanWriteMessage, true)) {
-        delete reinterpret_cast<TQueuedWrite*>(message.wParam);
-    }
 }
 
 void TScanThread::BeforeDestruction() {
@@ -28,9 +24,8 @@ void TScanThread::ScanWrite(std::unique_ptr<TQueuedWrite> write) {
     if (!Started() || started_.WaitFor(INFINITE) != wrSignaled) {
         throw Exception("The thread is suspended?");
     }
-    spool_.QueueMessage(ScanWriteMessage, reinterpret_cast<std::uintptr_t>(write.get()), 0, true);
-    write.release(); // the message owns it now
-    writeEvent_.SetEvent();
+    spool_.QueueMessage(ScanWriteMessage, std::move(write), true);
+    wake_.SetEvent();
 }
 
 void TScanThread::WaitStarted() {
@@ -41,14 +36,23 @@ void TScanThread::WaitStarted() {
 
 void TScanThread::Stop() {
     Terminate();
-    stopping_.SetEvent();
+    wake_.SetEvent();
     AwaitThreadEnd(*this, ended_);
 }
 
 void TScanThread::Execute() {
     started_.SetEvent();
     while (!Terminated()) {
+        // Cleared before the work is looked at: a wake-up that comes meanwhile is kept.
+        wake_.ResetEvent();
         ProcessWrites();
+        if (Terminated()) {
+            break;
+        }
+        if (!HasScanWork()) {
+            wake_.WaitFor(INFINITE);
+            continue;
+        }
         ScanOnce();
         const std::uint32_t pause = MinimumPause();
         if (pause != 0) {
@@ -62,11 +66,12 @@ void TScanThread::ProcessWrites() {
     if (!writeProc_) {
         return;
     }
-    writeEvent_.WaitFor(1);
-    writeEvent_.ResetEvent();
-    TSpoolMessage message;
-    while (!Terminated() && spool_.TakeMessage(message, ScanWriteMessage, ScanWriteMessage, true)) {
-        std::unique_ptr<TQueuedWrite> write(reinterpret_cast<TQueuedWrite*>(message.wParam));
+    while (!Terminated()) {
+        auto message = spool_.TakeMessage(ScanWriteMessage, ScanWriteMessage);
+        if (!message) {
+            return;
+        }
+        std::unique_ptr<TQueuedWrite> write = std::move(message->Payload);
         try {
             write->Rec.WriteResult = writeProc_(write->Rec.TagRec, write->Rec.ValuesToWrite);
         } catch (...) {
@@ -76,6 +81,17 @@ void TScanThread::ProcessWrites() {
         if (updater_ != nullptr) {
             updater_->QueueWriteResult(std::move(write));
         }
+    }
+}
+
+bool TScanThread::HasScanWork() const {
+    if (!readProc_) {
+        return false;
+    }
+    try {
+        return !scanWork_ || scanWork_();
+    } catch (...) {
+        return true; // the scan step finds out
     }
 }
 
@@ -96,8 +112,9 @@ void TScanThread::ScanOnce() {
     }
 }
 
+// A write queued or a stop asked for during the pause ends it.
 void TScanThread::Pause(std::uint32_t ms) {
-    stopping_.WaitFor(ms);
+    wake_.WaitFor(ms);
 }
 
 } // namespace korvinta

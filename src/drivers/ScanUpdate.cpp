@@ -19,17 +19,9 @@ TScanUpdate::TScanUpdate(const TAverageTimeCallback& averageCallback, TComponent
     SetPriority(tpHighest);
 }
 
+// Requests never served go with the spool, undelivered.
 TScanUpdate::~TScanUpdate() {
     Stop();
-    // Requests that were never served are not delivered, but they are not leaked either.
-    TSpoolMessage message;
-    while (spool_.TakeMessage(message, ScanReadMessage, ScanWriteMessage, true)) {
-        if (message.MsgID == ScanReadMessage) {
-            delete reinterpret_cast<TQueuedRead*>(message.wParam);
-        } else {
-            delete reinterpret_cast<TQueuedWrite*>(message.wParam);
-        }
-    }
 }
 
 void TScanUpdate::BeforeDestruction() {
@@ -37,15 +29,12 @@ void TScanUpdate::BeforeDestruction() {
 }
 
 void TScanUpdate::ScanRead(const TTagRec& tagRec, TDeliveryTicket target) {
-    auto read = std::make_unique<TQueuedRead>(TQueuedRead{tagRec, std::move(target)});
-    spool_.QueueMessage(ScanReadMessage, reinterpret_cast<std::uintptr_t>(read.get()), 0, false);
-    read.release(); // the message owns it now
+    spool_.QueueMessage(ScanReadMessage, TQueuedRead{tagRec, std::move(target)}, false);
     wake_.SetEvent();
 }
 
 void TScanUpdate::QueueWriteResult(std::unique_ptr<TQueuedWrite> write) {
-    spool_.QueueMessage(ScanWriteMessage, reinterpret_cast<std::uintptr_t>(write.get()), 0, true);
-    write.release(); // the message owns it now
+    spool_.QueueMessage(ScanWriteMessage, std::move(write), true);
     wake_.SetEvent();
 }
 
@@ -68,7 +57,12 @@ void TScanUpdate::Execute() {
         } catch (...) {
             // A failed cycle is dropped; the next one tries again after the usual pause.
         }
-        if (!Terminated()) {
+        if (Terminated()) {
+            break;
+        }
+        if (needSleep == NothingDue) {
+            wake_.WaitFor(INFINITE);
+        } else {
             wake_.WaitFor(needSleep <= 0 ? 1u : static_cast<std::uint32_t>(needSleep));
         }
     }
@@ -78,19 +72,21 @@ void TScanUpdate::Execute() {
 std::int32_t TScanUpdate::RunCycle(std::uint64_t& totalMs, std::uint64_t& deliveries) {
     ServeQueued();
     if (!multiValueSource_) {
-        return 1;
+        return NothingDue;
     }
-    dueList_.clear();
-    std::int64_t needSleep = multiValueSource_(dueList_);
-    if (!dueList_.empty()) {
+    TArrayOfScanUpdateRec dueList;
+    std::int64_t needSleep = multiValueSource_(dueList);
+    if (!dueList.empty()) {
         const auto t0 = std::chrono::steady_clock::now();
-        TThread::Synchronize([this] { DeliverDueList(); });
+        TThread::Synchronize([this, &dueList] { DeliverDueList(dueList); });
         const std::int64_t dt = std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - t0)
                                     .count();
         totalMs += static_cast<std::uint64_t>(dt);
         ++deliveries;
-        needSleep -= dt;
+        if (needSleep != NothingDue) {
+            needSleep -= dt;
+        }
         average_.CallIfAssigned(static_cast<double>(totalMs / deliveries));
     }
     return static_cast<std::int32_t>(
@@ -98,63 +94,47 @@ std::int32_t TScanUpdate::RunCycle(std::uint64_t& totalMs, std::uint64_t& delive
 }
 
 void TScanUpdate::ServeQueued() {
-    // Whatever happens, the next delivery starts from nothing.
-    struct TCurrentReset {
-        TScanUpdate& update;
-        ~TCurrentReset() {
-            update.currentCallback_ = {};
-            update.currentTarget_.reset();
-            update.currentResult_ = {};
+    while (!Terminated()) {
+        auto message = spool_.TakeMessage(ScanReadMessage, ScanWriteMessage);
+        if (!message) {
+            return;
         }
-    };
-    TSpoolMessage message;
-    while (!Terminated() && spool_.TakeMessage(message, ScanReadMessage, ScanWriteMessage, true)) {
-        TCurrentReset reset{*this};
-        if (message.MsgID == ScanReadMessage) {
-            std::unique_ptr<TQueuedRead> read(reinterpret_cast<TQueuedRead*>(message.wParam));
-            ServeRead(*read);
-        } else {
-            std::unique_ptr<TQueuedWrite> write(reinterpret_cast<TQueuedWrite*>(message.wParam));
-            ServeWrite(*write);
-        }
+        std::visit([this](const auto& request) { Serve(request); }, message->Payload);
     }
 }
 
-void TScanUpdate::ServeRead(const TQueuedRead& read) {
-    currentCallback_ = read.TagRec.CallBack;
-    currentTarget_ = read.Target;
-    currentResult_.OffSet = read.TagRec.OffSet;
-    currentResult_.TagOffSet = read.TagRec.TagOffSet;
+void TScanUpdate::Serve(const TQueuedRead& read) {
+    TDelivery delivery{read.TagRec.CallBack, read.Target, {}, tcScanRead};
+    delivery.Result.OffSet = read.TagRec.OffSet;
+    delivery.Result.TagOffSet = read.TagRec.TagOffSet;
     if (valueSource_) {
-        valueSource_(read.TagRec, currentResult_);
+        valueSource_(read.TagRec, delivery.Result);
     } else {
-        currentResult_.QueryResult = ioDriverError;
+        delivery.Result.QueryResult = ioDriverError;
     }
-    currentCommand_ = tcScanRead;
-    TThread::Synchronize([this] { DeliverCurrent(); });
+    TThread::Synchronize([this, &delivery] { Deliver(delivery); });
 }
 
-void TScanUpdate::ServeWrite(TQueuedWrite& write) {
-    currentCallback_ = write.Rec.TagRec.CallBack;
-    currentTarget_ = write.Target;
-    currentResult_.Values = std::move(write.Rec.ValuesToWrite);
-    currentResult_.OffSet = write.Rec.TagRec.OffSet;
-    currentResult_.TagOffSet = write.Rec.TagRec.TagOffSet;
-    currentResult_.ValuesTimestamp = write.Rec.ValueTimeStamp;
-    currentResult_.QueryResult = write.Rec.WriteResult;
-    currentCommand_ = tcScanWrite;
-    TThread::Synchronize([this] { DeliverCurrent(); });
+void TScanUpdate::Serve(const std::unique_ptr<TQueuedWrite>& write) {
+    TScanWriteRec& rec = write->Rec;
+    TDelivery delivery{rec.TagRec.CallBack, write->Target, {}, tcScanWrite};
+    delivery.Result.Values = std::move(rec.ValuesToWrite);
+    delivery.Result.OffSet = rec.TagRec.OffSet;
+    delivery.Result.TagOffSet = rec.TagRec.TagOffSet;
+    delivery.Result.ValuesTimestamp = rec.ValueTimeStamp;
+    delivery.Result.QueryResult = rec.WriteResult;
+    TThread::Synchronize([this, &delivery] { Deliver(delivery); });
 }
 
-void TScanUpdate::DeliverCurrent() {
-    if (!Terminated() && currentCallback_ && TicketValid(currentTarget_)) {
-        currentCallback_(currentResult_.Values, currentResult_.ValuesTimestamp, currentCommand_,
-                         currentResult_.QueryResult, currentResult_.TagOffSet);
+void TScanUpdate::Deliver(const TDelivery& delivery) const {
+    if (!Terminated() && delivery.CallBack && TicketValid(delivery.Target)) {
+        delivery.CallBack(delivery.Result.Values, delivery.Result.ValuesTimestamp, delivery.Command,
+                          delivery.Result.QueryResult, delivery.Result.TagOffSet);
     }
 }
 
-void TScanUpdate::DeliverDueList() {
-    for (TScanUpdateRec& entry : dueList_) {
+void TScanUpdate::DeliverDueList(TArrayOfScanUpdateRec& dueList) const {
+    for (TScanUpdateRec& entry : dueList) {
         // Only to a tag that is still registered: that also proves it still exists.
         const TObject* target = entry.CallBack.Object();
         if (target != nullptr && owner_->HasTag(target)) {
@@ -163,9 +143,7 @@ void TScanUpdate::DeliverDueList() {
                 entry.CallBack(entry.Values, entry.ValueTimeStamp, tcScanRead, entry.LastResult, 0);
             }
         }
-        entry.Values.clear();
     }
-    dueList_.clear();
 }
 
 } // namespace korvinta

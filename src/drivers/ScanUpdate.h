@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <variant>
 
 namespace korvinta {
 
@@ -22,7 +23,8 @@ using TAverageTimeCallback = TMethod<void(double milliseconds)>;
 
 // A driver's update thread: delivers the results of queued reads and writes and the cached values
 // of the registered tags that are due. Every delivery to a tag runs on the main thread while this
-// thread waits for it.
+// thread waits for it. Between deliveries it sleeps until the next tag is due, or until woken
+// (a request queued, Wake, Stop) when none will be.
 class TScanUpdate : public TCrossThread {
 public:
     // owner must be a TProtocolDriver.
@@ -40,6 +42,8 @@ public:
     void ScanRead(const TTagRec& tagRec, TDeliveryTicket target = {});
     // Queues the delivery of a finished write.
     void QueueWriteResult(std::unique_ptr<TQueuedWrite> write);
+    // Tells the thread that the registered tags or the port changed; any thread.
+    void Wake() { wake_.SetEvent(); }
     // Asks the thread to end and waits for it, serving the main thread's requests meanwhile.
     void Stop();
 
@@ -51,28 +55,28 @@ private:
         TTagRec TagRec;
         TDeliveryTicket Target;
     };
+    // One result on its way to a tag's callback on the main thread.
+    struct TDelivery {
+        TTagCommandCallBack CallBack;
+        TDeliveryTicket Target;
+        TScanReadRec Result;
+        TTagCommand Command = tcScanRead;
+    };
 
     std::int32_t RunCycle(std::uint64_t& totalMs, std::uint64_t& deliveries);
     void ServeQueued();
-    void ServeRead(const TQueuedRead& read);
-    void ServeWrite(TQueuedWrite& write);
-    void DeliverCurrent();
-    void DeliverDueList();
+    void Serve(const TQueuedRead& read);
+    void Serve(const std::unique_ptr<TQueuedWrite>& write);
+    void Deliver(const TDelivery& delivery) const;
+    void DeliverDueList(TArrayOfScanUpdateRec& dueList) const;
 
     TAverageTimeCallback average_;
     TProtocolDriver* owner_;
     TCrossEvent wake_{false, false};
     TCrossEvent ended_{true, false};
-    // The result being delivered; written by this thread, read by the main thread while this
-    // thread waits for the delivery.
-    TTagCommandCallBack currentCallback_;
-    TDeliveryTicket currentTarget_;
-    TScanReadRec currentResult_;
-    TTagCommand currentCommand_ = tcScanRead;
     TGetValues valueSource_;
     TGetMultipleValues multiValueSource_;
-    TMessageSpool spool_;
-    TArrayOfScanUpdateRec dueList_;
+    TMessageSpool<std::variant<TQueuedRead, std::unique_ptr<TQueuedWrite>>> spool_;
 };
 
 } // namespace korvinta

@@ -55,6 +55,24 @@ bool TSerialPortList::PortListed(const std::string& name) const {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool TSerialPortList::PortPresent(const std::string& name) const {
+    if (name.empty()) {
+        return false;
+    }
+    if (PortListed(name)) {
+        return true;
+    }
+    std::error_code error;
+    const fs::path target = fs::canonical(name, error);
+    if (!error && (target.string() != name && PortListed(target.string()))) {
+        return true;
+    }
+    if (LeadsToPseudoTerminal(name)) {
+        return true;
+    }
+    return fs::is_character_file(fs::symlink_status(name, error));
+}
+
 TSystemSerialPortList::TSystemSerialPortList(fs::path sysClassTty, fs::path devFolder,
                                              fs::path runtimeFolder)
     : sysClassTty_(std::move(sysClassTty)), devFolder_(std::move(devFolder)),

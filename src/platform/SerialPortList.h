@@ -22,6 +22,11 @@ public:
 
     // Whether name is one of PortNames(), compared exactly.
     virtual bool PortListed(const std::string& name) const;
+
+    // Whether a port of that name is there: it is listed, or it leads (links followed) to a
+    // listed device or to a pseudo-terminal, or it is a character device itself. So stable names
+    // such as /dev/serial/by-id/... and links to pseudo-terminals anywhere count.
+    bool PortPresent(const std::string& name) const;
 };
 
 // The system's ports: every entry of the sysfs tty class with a device link, as devFolder/X

@@ -177,6 +177,7 @@ void TThread::Start() {
 
 void TThread::Terminate() {
     terminated_.store(true, std::memory_order_release);
+    TerminatedSet();
 }
 
 void TThread::TerminateAndWait() {

@@ -71,6 +71,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // Called by Terminate, on the terminating thread: a thread that sleeps on its own events
+    // wakes itself here.
+    virtual void TerminatedSet() {}
     void SetReturnValue(int value) { returnValue_.store(value); }
 
 private:

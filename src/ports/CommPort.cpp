@@ -254,6 +254,7 @@ void TCommPortDriver::SetActive(bool value) {
         const bool ok = OpenPort();
         CaptureOSError();
         active_.store(ok);
+        TellDriversActiveChanged();
         if (ok) {
             RaisePortEvent(TNotifyEvent::Bind<&TCommPortDriver::DoCommPortOpened>(this),
                            pePortOpened);
@@ -265,6 +266,7 @@ void TCommPortDriver::SetActive(bool value) {
         const bool ok = ClosePort();
         CaptureOSError();
         active_.store(!ok);
+        TellDriversActiveChanged();
         if (ok) {
             RaisePortEvent(TNotifyEvent::Bind<&TCommPortDriver::DoCommPortClosed>(this),
                            pePortClosed);
@@ -272,6 +274,14 @@ void TCommPortDriver::SetActive(bool value) {
             RaisePortEvent(TNotifyEvent::Bind<&TCommPortDriver::DoCommPortCloseError>(this),
                            std::nullopt);
         }
+    }
+}
+
+void TCommPortDriver::TellDriversActiveChanged() {
+    // Under the list's lock, so no driver is unbound and gone while it is told.
+    std::lock_guard lock(driversLock_);
+    for (IPortDriverEventNotification* driver : drivers_) {
+        driver->PortActiveChanged(this);
     }
 }
 

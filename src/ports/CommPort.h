@@ -146,6 +146,8 @@ private:
     // driverEvent are told through the notification thread.
     void RaisePortEvent(TNotifyEvent portHandler, std::optional<TPortEvent> driverEvent);
     void WaitForCallersToLeave() const;
+    // Every bound driver's PortActiveChanged, at once on this thread.
+    void TellDriversActiveChanged();
 
     std::atomic<bool> logIOActions_{false};
     std::string logFile_; // written with the IO lock held

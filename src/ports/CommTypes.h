@@ -105,6 +105,9 @@ public:
     virtual void PortDisconnectedNotice(TObject* sender) = 0;
     // The port is being destroyed: a driver bound to `port` unbinds itself.
     virtual void PortRemovedNotice(TCommPortDriver* port) = 0;
+    // Called at once, on the thread that opened or closed `port`, with the port's IO lock held:
+    // only wake what waits for the port; never block or call back into it.
+    virtual void PortActiveChanged(TCommPortDriver* port) = 0;
 };
 
 using IPortDriverEventNotificationArray = std::vector<IPortDriverEventNotification*>;

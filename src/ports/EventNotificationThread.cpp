@@ -3,11 +3,7 @@
 namespace korvinta {
 namespace {
 
-constexpr std::uint32_t msgCommError = 4; // wParam: TCommPortErrorEvent*, lParam: the error
-constexpr std::uint32_t msgNotify = 5;    // wParam: TNotifyEvent*, lParam: 1 = with sender
-
-// An idle port checks its queue once per millisecond even without a wake-up.
-constexpr std::uint32_t passMs = 1;
+constexpr std::uint32_t msgNotice = 4;
 
 } // namespace
 
@@ -16,22 +12,18 @@ TEventNotificationThread::TEventNotificationThread(TObject* ownerPort) : ownerPo
 TEventNotificationThread::~TEventNotificationThread() {
     Stop();
     TerminateAndWait();
-    TSpoolMessage message;
-    while (queue_.TakeMessage(message, 0, 0, true)) {
-        FreeRecord(message);
-    }
 }
 
 void TEventNotificationThread::PostError(TCommPortErrorEvent handler, TIOResult error) {
-    auto* record = new TCommPortErrorEvent(handler);
-    queue_.QueueMessage(msgCommError, reinterpret_cast<std::uintptr_t>(record), error, false);
-    wakeEvent_.SetEvent();
+    Post(TErrorNotice{handler, error});
 }
 
 void TEventNotificationThread::PostNotify(TNotifyEvent handler, bool withSender) {
-    auto* record = new TNotifyEvent(handler);
-    queue_.QueueMessage(msgNotify, reinterpret_cast<std::uintptr_t>(record), withSender ? 1 : 0,
-                        false);
+    Post(TNotifyNotice{handler, withSender});
+}
+
+void TEventNotificationThread::Post(TNotice notice) {
+    queue_.QueueMessage(msgNotice, std::move(notice), false);
     wakeEvent_.SetEvent();
 }
 
@@ -43,40 +35,36 @@ void TEventNotificationThread::Stop() {
 void TEventNotificationThread::Execute() {
     initEvent_.SetEvent();
     while (!Terminated()) {
-        wakeEvent_.WaitFor(passMs);
+        // Cleared before the queue is looked at: an event posted meanwhile keeps its wake-up.
         wakeEvent_.ResetEvent();
-        TSpoolMessage message;
-        while (!Terminated() && queue_.TakeMessage(message, msgCommError, msgNotify, true)) {
+        while (!Terminated()) {
+            const auto message = queue_.TakeMessage(msgNotice, msgNotice);
+            if (!message) {
+                break;
+            }
             // A handler that raises must not end the thread: every later event would be lost.
             try {
-                Deliver(message);
+                std::visit([this](const auto& notice) { Deliver(notice); }, message->Payload);
             } catch (...) {
             }
-            FreeRecord(message);
+        }
+        if (!Terminated()) {
+            wakeEvent_.WaitFor(INFINITE);
         }
     }
 }
 
-void TEventNotificationThread::Deliver(const TSpoolMessage& message) {
-    if (message.MsgID == msgCommError) {
-        const auto& handler = *reinterpret_cast<const TCommPortErrorEvent*>(message.wParam);
-        const auto error = static_cast<TIOResult>(message.lParam);
-        Synchronize([&] { handler.CallIfAssigned(error); });
-        return;
-    }
-    const auto& handler = *reinterpret_cast<const TNotifyEvent*>(message.wParam);
-    if (message.lParam != 0) {
-        Synchronize([&] { handler.CallIfAssigned(ownerPort_); });
-    } else {
-        handler.CallIfAssigned(nullptr);
-    }
+void TEventNotificationThread::Deliver(const TErrorNotice& notice) {
+    Synchronize(
+        [handler = notice.Handler, error = notice.Error] { handler.CallIfAssigned(error); });
 }
 
-void TEventNotificationThread::FreeRecord(const TSpoolMessage& message) {
-    if (message.MsgID == msgCommError) {
-        delete reinterpret_cast<TCommPortErrorEvent*>(message.wParam);
+void TEventNotificationThread::Deliver(const TNotifyNotice& notice) {
+    if (notice.WithSender) {
+        Synchronize(
+            [handler = notice.Handler, sender = ownerPort_] { handler.CallIfAssigned(sender); });
     } else {
-        delete reinterpret_cast<TNotifyEvent*>(message.wParam);
+        notice.Handler.CallIfAssigned(nullptr);
     }
 }
 

@@ -5,11 +5,14 @@
 #include "platform/MessageSpool.h"
 #include "ports/CommTypes.h"
 
+#include <variant>
+
 namespace korvinta {
 
 // Delivers a port's events raised on threads other than the main thread: error events and the
 // port's own notify events run on the main thread (this thread waits for each), drivers' notice
-// handlers run here. The raising thread never waits.
+// handlers run here. The raising thread never waits. With nothing queued the thread sleeps until
+// an event is posted or it is asked to end.
 class TEventNotificationThread : public TCrossThread {
 public:
     explicit TEventNotificationThread(TObject* ownerPort);
@@ -30,13 +33,24 @@ protected:
     void Execute() override;
 
 private:
-    void Deliver(const TSpoolMessage& message);
-    static void FreeRecord(const TSpoolMessage& message);
+    struct TErrorNotice {
+        TCommPortErrorEvent Handler;
+        TIOResult Error;
+    };
+    struct TNotifyNotice {
+        TNotifyEvent Handler;
+        bool WithSender;
+    };
+    using TNotice = std::variant<TErrorNotice, TNotifyNotice>;
+
+    void Post(TNotice notice);
+    void Deliver(const TErrorNotice& notice);
+    void Deliver(const TNotifyNotice& notice);
 
     TObject* const ownerPort_;
     TCrossEvent wakeEvent_{true, false};
     TCrossEvent initEvent_{true, false};
-    TMessageSpool queue_;
+    TMessageSpool<TNotice> queue_;
 };
 
 } // namespace korvinta

@@ -6,10 +6,12 @@
 #include "app/PortOpenError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace korvinta::test {
@@ -124,6 +126,51 @@ TEST_F(ModBusThreadFailures, LostPortIsReportedOnceAndRestoredWithTheSimulator) 
     const std::vector<std::string> tail(events_.end() - 3, events_.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"lost", "restored", "data"}));
     EXPECT_EQ(Count("lost"), 1u);
+    thread_.reset();
+}
+
+// Counts how often the polling thread looks for its port, and answers as the list it wraps.
+class CountingPortList final : public TSerialPortList {
+public:
+    explicit CountingPortList(std::shared_ptr<const TSerialPortList> inner)
+        : inner_(std::move(inner)) {}
+    std::vector<std::string> PortNames() const override { return inner_->PortNames(); }
+    bool PortListed(const std::string& name) const override {
+        ++looks_;
+        return inner_->PortListed(name);
+    }
+    int Looks() const { return looks_.load(); }
+
+private:
+    std::shared_ptr<const TSerialPortList> inner_;
+    mutable std::atomic<int> looks_{0};
+};
+
+TEST_F(ModBusThreadFailures, LostPortWithAShortPeriodIsLookedForAboutOnceASecond) {
+    StartSim({"--conditioners", "1"});
+    auto list = std::make_shared<CountingPortList>(SerialPortList());
+    SetSerialPortList(list);
+    Connect(5); // a period of 5 seconds leaves no pause between cycles
+    ASSERT_TRUE(WaitForCycles(1));
+    ASSERT_TRUE(sim_.Process().Signal(SIGKILL));
+    std::filesystem::remove(Link());
+    ASSERT_TRUE(sim_.WaitExit().has_value());
+    ASSERT_TRUE(ServeUntil([this] { return Count("lost") == 1; }));
+
+    const int before = list->Looks();
+    const Clock::time_point start = Clock::now();
+    ServeUntil([] { return false; }, 3500ms);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int looks = list->Looks() - before;
+    EXPECT_GE(looks, 1) << "the missing port is still looked for";
+    // About once a second; back to back it would be thousands.
+    EXPECT_LE(looks, static_cast<int>(seconds) + 2);
+
+    // Requests are still taken at once: a longer period ends the short pause.
+    const int beforeRequest = list->Looks();
+    ASSERT_TRUE(thread_->PostThreadMessage(TModBusThread::WriteRegisterMessage, 10, 30));
+    ServeUntil([] { return false; }, 1500ms);
+    EXPECT_LE(list->Looks() - beforeRequest, 3) << "a request does not make the thread spin";
     thread_.reset();
 }
 

@@ -135,6 +135,49 @@ TEST_F(PollProgram, PortThatCannotBeOpenedEndsWithThree) {
     EXPECT_EQ(poll_.Wait(10s), 3);
 }
 
+// A link outside every folder the port list knows, as `socat pty,link=...` makes one anywhere.
+TEST_F(PollProgram, PollsThroughALinkAnywhereAndReportsItsLossAndReturn) {
+    const std::filesystem::path links = folder_.Path() / "links";
+    std::filesystem::create_directory(links);
+    const std::string link = (links / "ttyAnywhere").string();
+    const std::vector<std::string> simArguments = {"--link",         link, "--speed", "0",
+                                                   "--conditioners", "1"};
+    ASSERT_TRUE(sim_.Start(simArguments));
+    StartPoll({"--port", link, "--period", "5", "--write-read-delay", "0"});
+    json event = NextEvent();
+    ASSERT_FALSE(event.is_null()) << Errors();
+    EXPECT_EQ(event["event"], "Подключение к " + link);
+    event = NextEvent();
+    ASSERT_FALSE(event.is_null()) << Errors();
+    EXPECT_EQ(event["event"], "Запрос параметров");
+
+    ASSERT_TRUE(sim_.Stop().has_value()); // the simulator goes, and its link with it
+    std::filesystem::remove(link);        // should it have stayed behind
+    EXPECT_TRUE(SkipTo("Потеря связи с " + link));
+
+    SimProcess restarted;
+    ASSERT_TRUE(restarted.Start(simArguments)); // back on the same link
+    EXPECT_TRUE(SkipTo("Подключение к " + link));
+    event = NextEvent();
+    ASSERT_FALSE(event.is_null()) << Errors();
+    EXPECT_EQ(event["event"], "Запрос параметров");
+    ASSERT_TRUE(poll_.Signal(SIGTERM));
+    EXPECT_TRUE(SkipTo("Отключение от " + link));
+    EXPECT_EQ(poll_.Wait(10s), 0) << Errors();
+}
+
+TEST_F(PollProgram, PortThatIsNotThereEndsWithThree) {
+    const std::string missing = (folder_.Path() / "ttyMissing").string();
+    StartPoll({"--port", missing});
+    const json event = NextEvent();
+    ASSERT_FALSE(event.is_null()) << Errors();
+    EXPECT_EQ(event["event"], "Ошибка подключения к " + missing);
+    EXPECT_NE(event["error"].get<std::string>().find("не найден"), std::string::npos)
+        << event.dump();
+    EXPECT_TRUE(NextEvent(2s).is_null());
+    EXPECT_EQ(poll_.Wait(10s), 3);
+}
+
 TEST_F(PollProgram, UsageErrorEndsWithTwo) {
     StartPoll({"--port", Link(), "--period", "0"});
     EXPECT_TRUE(NextEvent(5s).is_null());

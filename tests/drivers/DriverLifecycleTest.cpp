@@ -1,7 +1,7 @@
 #include "TestDriver.h"
-#include "TestPort.h"
 #include "TestTag.h"
 #include "ports/PortTestSupport.h"
+#include "ports/ScriptedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ std::size_t HeapInUse() {
 
 // One driver's life with something of everything: a port, a registered tag, requests still
 // queued and a delivery waiting for the main thread when it goes.
-void DriverLife(TTestPort& port) {
+void DriverLife(TScriptedPort& port) {
     TTestTag tag(1, 1);
     auto driver = Create<TTestDriver>(nullptr);
     driver->SetCommunicationPort(&port);
@@ -54,11 +54,11 @@ void DriverLife(TTestPort& port) {
         driver->ScanRead(tag.Record());
     }
     driver.reset();
-    port.ClearWritten(); // what the test port keeps is not the driver's
+    port.Clear(); // what the test port keeps is not the driver's
 }
 
 TEST(DriverLifecycle, AThousandDriversLeaveNoThreadHandleOrMemoryBehind) {
-    auto port = Create<TTestPort>(nullptr);
+    auto port = Create<TScriptedPort>(nullptr);
     port->SetActive(true);
     for (int i = 0; i < 10; ++i) {
         DriverLife(*port);

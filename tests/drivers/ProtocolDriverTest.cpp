@@ -2,9 +2,9 @@
 
 #include "DriverTestSupport.h"
 #include "TestDriver.h"
-#include "TestPort.h"
 #include "TestTag.h"
 #include "ports/PortTestSupport.h"
+#include "ports/ScriptedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,13 @@ protected:
     // Runs fn on a thread of its own and waits for it.
     static void OnOtherThread(const std::function<void()>& fn) { std::thread(fn).join(); }
 
-    TOwned<TTestPort> port = Create<TTestPort>(nullptr);
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
     TOwned<TTestDriver> driver = Create<TTestDriver>(nullptr);
 };
 
 TEST_F(ProtocolDriver, ReadRunsOnTheCallingThreadAndHandsTheValuesToTheCallback) {
     TTestTag tag(8, 2);
-    port->Reply = {5, 6};
+    port->StandingReply = {5, 6};
     OnOtherThread([&] { driver->Read(tag.Record(1)); });
 
     EXPECT_EQ(port->Written(), (std::vector<BYTES>{{'R', 8, 2}}));
@@ -48,7 +48,7 @@ TEST_F(ProtocolDriver, ReadWithoutACallbackStillDoesTheIO) {
     TTestTag tag(3, 1);
     TTagRec rec = tag.Record();
     rec.CallBack = {};
-    port->Reply = {1};
+    port->StandingReply = {1};
     driver->Read(rec);
     EXPECT_EQ(driver->DeviceReads, 1);
     EXPECT_EQ(port->Written().size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(ProtocolDriver, ReadOnlyRefusesEveryWriteWithoutTouchingTheDevice) {
     EXPECT_EQ(received[1].Result, ioReadOnlyProtocol);
 
     // Reading is not affected.
-    port->Reply = {8, 8};
+    port->StandingReply = {8, 8};
     driver->Read(tag.Record());
     EXPECT_EQ(tag.Log->List().back().Result, ioOk);
 
@@ -101,7 +101,7 @@ TEST_F(ProtocolDriver, ReadOnlyRefusesEveryWriteWithoutTouchingTheDevice) {
 
 TEST_F(ProtocolDriver, AnExceptionInTheDeviceOrTheCallbackLeavesTheDriverFree) {
     TTestTag tag(1, 1);
-    port->Reply = {1};
+    port->StandingReply = {1};
     driver->ThrowInDeviceRead = true;
     EXPECT_THROW(driver->Read(tag.Record()), std::runtime_error);
     EXPECT_TRUE(tag.Log->List().empty()); // no callback when the device raised
@@ -115,6 +115,8 @@ TEST_F(ProtocolDriver, AnExceptionInTheDeviceOrTheCallbackLeavesTheDriverFree) {
     // was opened again).
     OnOtherThread([&] { driver->Write(tag.Record(), {2}); });
     EXPECT_EQ(tag.Log->List().back().Result, ioOk);
+    TTestTag scanned(2, 1);
+    scanned.SetDriver(driver.get(), true); // something to scan
     const int steps = driver->ScanSteps;
     EXPECT_TRUE(ServeUntil([&] { return driver->ScanSteps > steps + 2; }));
 }
@@ -122,7 +124,7 @@ TEST_F(ProtocolDriver, AnExceptionInTheDeviceOrTheCallbackLeavesTheDriverFree) {
 TEST_F(ProtocolDriver, TheDataLockIsFreeWhileThePortDoesTheIO) {
     TTestTag tag(1, 1);
     std::atomic<bool> fetched{false};
-    port->Reply = {1};
+    port->StandingReply = {1};
     port->DuringRead = [&] {
         auto fetch = std::async(std::launch::async, [&] {
             TScanReadRec values;
@@ -227,13 +229,14 @@ TEST_F(ProtocolDriver, DestroyingTheDriverLeavesEveryTagWithoutIt) {
 
 TEST_F(ProtocolDriver, GetMultipleValuesTellsTheUpdateThreadHowLongToSleep) {
     TArrayOfScanUpdateRec due;
+    // Without a usable port, or without a tag to deliver, it sleeps until woken.
     driver->SetCommunicationPort(nullptr);
-    EXPECT_EQ(driver->GetMultipleValues(due), 50);
+    EXPECT_EQ(driver->GetMultipleValues(due), NothingDue);
     driver->SetCommunicationPort(port.get());
     port->SetActive(false);
-    EXPECT_EQ(driver->GetMultipleValues(due), 50);
+    EXPECT_EQ(driver->GetMultipleValues(due), NothingDue);
     port->SetActive(true);
-    EXPECT_EQ(driver->GetMultipleValues(due), 0);
+    EXPECT_EQ(driver->GetMultipleValues(due), NothingDue);
     EXPECT_TRUE(due.empty());
 
     TTestTag slow(1, 1);
@@ -276,7 +279,7 @@ TEST_F(ProtocolDriver, SettingThePortReleasesTheOldPortsLockOnlyIfTheDriverHolds
     driver->SetCommunicationPort(port.get()); // the same port: nothing changes
     EXPECT_EQ(port->LockedBy(), driver->DriverID());
 
-    auto other = Create<TTestPort>(nullptr);
+    auto other = Create<TScriptedPort>(nullptr);
     driver->SetCommunicationPort(other.get());
     EXPECT_EQ(driver->CommunicationPort(), other.get());
     EXPECT_EQ(port->LockedBy(), 0u);

@@ -6,9 +6,9 @@
 
 #include "DriverTestSupport.h"
 #include "TestDriver.h"
-#include "TestPort.h"
 #include "TestTag.h"
 #include "ports/PortTestSupport.h"
+#include "ports/ScriptedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
         driver->SetCommunicationPort(port.get());
     }
 
-    TOwned<TTestPort> port = Create<TTestPort>(nullptr);
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
     TOwned<TTestDriver> driver = Create<TTestDriver>(nullptr);
 };
 
@@ -78,6 +78,8 @@ TEST_F(ScanThreads, AWriteThatFailsInsideTheDriverStillReportsToTheTag) {
 }
 
 TEST_F(ScanThreads, FailingScanStepsAreDroppedAndScanningGoesOn) {
+    TTestTag tag(1, 1);
+    tag.SetDriver(driver.get(), true); // something to scan
     driver->ThrowInScanStep = true;
     const int steps = driver->ScanSteps;
     EXPECT_TRUE(ServeUntil([&] { return driver->ScanSteps > steps + 5; }));
@@ -160,6 +162,8 @@ TEST_F(ScanThreads, DestroyingTheDriverWhileADeliveryWaitsForTheMainThreadComple
 }
 
 TEST_F(ScanThreads, ScanStepsRunOnTheScanThreadWithTheThreadAsSender) {
+    TTestTag tag(1, 1);
+    tag.SetDriver(driver.get(), true); // something to scan
     const int steps = driver->ScanSteps;
     ASSERT_TRUE(ServeUntil([&] { return driver->ScanSteps > steps + 3; }));
     EXPECT_NE(dynamic_cast<const TScanThread*>(driver->LastScanSender.load()), nullptr);

@@ -2,8 +2,8 @@
 
 #include "modbus/Crc16.h"
 #include "modbus/ModBusRTUDriver.h"
-#include "modbus/ReplyStreamPort.h"
 #include "platform/Object.h"
+#include "ports/ScriptedPort.h"
 #include "tags/PLCTagNumber.h"
 
 #include <cstdint>
@@ -44,8 +44,8 @@ inline BYTES Framed(std::initializer_list<std::uint8_t> body) {
 
 // A quiet driver on an open scripted port.
 struct TRtuBench {
-    TOwned<TReplyStreamPort> OwnPort = Create<TReplyStreamPort>();
-    TReplyStreamPort* Port = OwnPort.get();
+    TOwned<TScriptedPort> OwnPort = Create<TScriptedPort>();
+    TScriptedPort* Port = OwnPort.get();
     TOwned<TTestRTUDriver> Driver = QuietDriver();
 
     TRtuBench() {

@@ -48,19 +48,19 @@ TControl Decode(const std::uint8_t* data) {
     return control;
 }
 
-std::string CheckPort(const TReplyStreamPort& port) {
+std::string CheckPort(const TScriptedPort& port) {
     if (port.LockedBy() != 0) {
         return "port left locked";
     }
-    if (port.ReadSizes.size() > MaxReads) {
-        return "too many reads: " + std::to_string(port.ReadSizes.size());
+    if (port.ReadSizes().size() > MaxReads) {
+        return "too many reads: " + std::to_string(port.ReadSizes().size());
     }
-    for (std::uint32_t size : port.ReadSizes) {
+    for (std::uint32_t size : port.ReadSizes()) {
         if (size == 0 || size > MaxFrameLength) {
             return "read of " + std::to_string(size) + " bytes";
         }
     }
-    for (const BYTES& frame : port.Written) {
+    for (const BYTES& frame : port.Written()) {
         if (frame.size() < 4 || frame.size() > MaxFrameLength || !CheckCrc16(frame)) {
             return "malformed request written";
         }
@@ -107,15 +107,15 @@ std::string TReplyExchangeFuzz::Run(const std::uint8_t* data, std::size_t size) 
     const BYTES device(data + ControlBytes, data + size);
 
     TRtuBench& bench = *bench_;
-    TReplyStreamPort& port = *bench.Port;
-    port.Written.clear();
-    port.ReadSizes.clear();
-    port.ReadOutcomes.clear();
-    port.Stream = device;
+    TScriptedPort& port = *bench.Port;
+    port.Clear();
+    port.SetStream(device);
     port.Babbling = control.Babbling;
     if (control.Failure != iorOK) {
-        port.ReadOutcomes.assign(control.FailingRead, iorOK);
-        port.ReadOutcomes.push_back(control.Failure);
+        for (std::size_t read = 0; read < control.FailingRead; ++read) {
+            port.QueueReadOutcome(iorOK);
+        }
+        port.QueueReadOutcome(control.Failure);
     }
 
     TArrayOfDouble values;

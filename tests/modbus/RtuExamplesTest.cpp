@@ -31,16 +31,16 @@ class RtuExamples : public ::testing::TestWithParam<TExampleCase> {};
 TEST_P(RtuExamples, RequestReadsValuesAndResult) {
     const TExampleCase& c = GetParam();
     TRtuBench bench;
-    bench.Port->Stream = c.Device;
+    bench.Port->SetStream(c.Device);
     TArrayOfDouble values;
     const TProtocolIOResult result = c.ToWrite.empty()
                                          ? bench.Driver->DeviceRead(c.Rec, values, true)
                                          : bench.Driver->DeviceWrite(c.Rec, c.ToWrite, true);
-    EXPECT_EQ(bench.Port->Written, c.Written);
-    EXPECT_EQ(bench.Port->ReadSizes, c.Reads);
+    EXPECT_EQ(bench.Port->Written(), c.Written);
+    EXPECT_EQ(bench.Port->ReadSizes(), c.Reads);
     EXPECT_EQ(values, c.Values);
     EXPECT_EQ(ProtocolIOResultName(result), std::string(ProtocolIOResultName(c.Result)));
-    EXPECT_TRUE(bench.Port->Stream.empty()) << "bytes left unread";
+    EXPECT_TRUE(bench.Port->StreamLeft().empty()) << "bytes left unread";
     EXPECT_EQ(bench.Port->LockedBy(), 0U);
 }
 

@@ -189,7 +189,7 @@ TEST_F(StationMemory, UnregisteringATagThatIsNotRegisteredLeavesOthersAlone) {
 
 TEST_F(StationMemory, ReadRepliesAreStoredInTheirArea) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8);
-    bench.Port->Stream = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
+    bench.Port->SetStream({0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9});
     TArrayOfDouble values;
     EXPECT_EQ(Name(bench.Driver->DeviceRead(ReadRec(1, 3, 8, 1), values, true)), "ioOk");
     const TRegisterRange& block = OnlyBlock(*Station(0).HoldingArea);
@@ -202,25 +202,25 @@ TEST_F(StationMemory, WrittenValuesLandAsIfReadBack) {
     TOwned<TPLCTagNumber> holding = bench.Tag(1, 3, 8);
     TOwned<TPLCTagNumber> coils = bench.Tag(1, 1, 3);
     TOwned<TPLCTagNumber> coils2 = bench.Tag(1, 1, 5);
-    bench.Port->Stream = {0x01, 0x06, 0x00, 0x08, 0x04, 0xD2, 0x8A, 0x95};
+    bench.Port->SetStream({0x01, 0x06, 0x00, 0x08, 0x04, 0xD2, 0x8A, 0x95});
     EXPECT_EQ(Name(bench.Driver->DeviceWrite(WriteRec(1, 6, 8, 1), {1234.9}, true)), "ioOk");
     EXPECT_EQ(OnlyBlock(*Station(0).HoldingArea).ValueAt(0), 1234);
 
-    bench.Port->Stream = {0x01, 0x05, 0x00, 0x03, 0xFF, 0x00, 0x7C, 0x3A};
+    bench.Port->SetStream({0x01, 0x05, 0x00, 0x03, 0xFF, 0x00, 0x7C, 0x3A});
     EXPECT_EQ(Name(bench.Driver->DeviceWrite(WriteRec(1, 5, 3, 1), {1}, true)), "ioOk");
-    bench.Port->Stream = Framed({0x01, 0x0F, 0x00, 0x04, 0x00, 0x02});
+    bench.Port->SetStream(Framed({0x01, 0x0F, 0x00, 0x04, 0x00, 0x02}));
     EXPECT_EQ(Name(bench.Driver->DeviceWrite(WriteRec(1, 15, 4, 2), {1, 1}, true)), "ioOk");
     const TRegisterRange& block = OnlyBlock(*Station(0).CoilArea);
     EXPECT_EQ(block.BlockValues(), (TArrayOfDouble{1, 1, 1}));
 
-    bench.Port->Stream = Framed({0x01, 0x10, 0x00, 0x07, 0x00, 0x02});
+    bench.Port->SetStream(Framed({0x01, 0x10, 0x00, 0x07, 0x00, 0x02}));
     EXPECT_EQ(Name(bench.Driver->DeviceWrite(WriteRec(1, 16, 7, 2), {7, 9}, true)), "ioOk");
     EXPECT_EQ(OnlyBlock(*Station(0).HoldingArea).ValueAt(0), 9);
 }
 
 TEST_F(StationMemory, ExceptionReplyRecordsAFaultOnTheReadBlock) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8);
-    bench.Port->Stream = {0x01, 0x83, 0x02, 0xC0, 0xF1};
+    bench.Port->SetStream({0x01, 0x83, 0x02, 0xC0, 0xF1});
     TArrayOfDouble values{1};
     EXPECT_EQ(Name(bench.Driver->DeviceRead(ReadRec(1, 3, 8, 1), values, true)),
               "ioIllegalRegAddress");
@@ -233,7 +233,7 @@ TEST_F(StationMemory, ExceptionReplyRecordsAFaultOnTheReadBlock) {
 
 TEST_F(StationMemory, ExceptionReplyToAWriteRecordsNothing) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8);
-    bench.Port->Stream = Framed({0x01, 0x86, 0x04});
+    bench.Port->SetStream(Framed({0x01, 0x86, 0x04}));
     EXPECT_EQ(Name(bench.Driver->DeviceWrite(WriteRec(1, 6, 8, 1), {5}, true)), "ioPLCError");
     EXPECT_EQ(OnlyBlock(*Station(0).HoldingArea).ReadFaults(), 0U);
 }
@@ -241,19 +241,19 @@ TEST_F(StationMemory, ExceptionReplyToAWriteRecordsNothing) {
 TEST_F(StationMemory, ShortReplyRecordsATimeOutAndAWrongCrcRecordsNothing) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8);
     TArrayOfDouble values;
-    bench.Port->Stream = {0x01, 0x03, 0x02, 0x04};
+    bench.Port->SetStream({0x01, 0x03, 0x02, 0x04});
     EXPECT_EQ(Name(bench.Driver->DeviceRead(ReadRec(1, 3, 8, 1), values, true)), "ioTimeOut");
     EXPECT_EQ(OnlyBlock(*Station(0).HoldingArea).ReadFaults(), 1U);
     EXPECT_EQ(Name(OnlyBlock(*Station(0).HoldingArea).LastResult()), "ioTimeOut");
 
-    bench.Port->Stream = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3B, 0xD9};
+    bench.Port->SetStream({0x01, 0x03, 0x02, 0x04, 0xD2, 0x3B, 0xD9});
     EXPECT_EQ(Name(bench.Driver->DeviceRead(ReadRec(1, 3, 8, 1), values, true)), "ioCommError");
     EXPECT_EQ(OnlyBlock(*Station(0).HoldingArea).ReadFaults(), 1U);
 }
 
 TEST_F(StationMemory, FailedWriteRecordsAFaultOnTheWrittenArea) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 1, 3);
-    bench.Port->Stream = {0x01, 0x05, 0x00, 0x03, 0xFF};
+    bench.Port->SetStream({0x01, 0x05, 0x00, 0x03, 0xFF});
     EXPECT_EQ(Name(bench.Driver->DeviceWrite(WriteRec(1, 5, 3, 1), {1}, true)), "ioTimeOut");
     EXPECT_EQ(OnlyBlock(*Station(0).CoilArea).ReadFaults(), 1U);
     EXPECT_EQ(OnlyBlock(*Station(0).CoilArea).ValueAt(0), 0);
@@ -261,7 +261,7 @@ TEST_F(StationMemory, FailedWriteRecordsAFaultOnTheWrittenArea) {
 
 TEST_F(StationMemory, RepliesForUnknownStationsStoreNothing) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8);
-    bench.Port->Stream = Framed({0x02, 0x03, 0x02, 0x04, 0xD2});
+    bench.Port->SetStream(Framed({0x02, 0x03, 0x02, 0x04, 0xD2}));
     TArrayOfDouble values;
     EXPECT_EQ(Name(bench.Driver->DeviceRead(ReadRec(2, 3, 8, 1), values, true)), "ioOk");
     EXPECT_EQ(values, TArrayOfDouble{1234});
@@ -302,7 +302,7 @@ TEST_F(StationMemory, CachedValuesOutsideEveryBlockAreZeroAndKeepTheCallersResul
 
 TEST_F(StationMemory, CachedValuesAfterARead) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8);
-    bench.Port->Stream = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
+    bench.Port->SetStream({0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9});
     TArrayOfDouble values;
     bench.Driver->DeviceRead(ReadRec(1, 3, 8, 1), values, true);
     TScanReadRec cached;
@@ -325,20 +325,20 @@ protected:
 
 TEST_F(ScanStep, WithoutBlocksSleeps) {
     EXPECT_EQ(Step(), 1);
-    EXPECT_TRUE(bench.Port->Written.empty());
+    EXPECT_TRUE(bench.Port->Written().empty());
 }
 
 TEST_F(ScanStep, NothingDueSleepsUnlessSomethingIsAlwaysRead) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8, 3600000);
     bench.Driver->SetReadSomethingAlways(false);
     EXPECT_EQ(Step(), 1);
-    EXPECT_TRUE(bench.Port->Written.empty());
+    EXPECT_TRUE(bench.Port->Written().empty());
 
     bench.Driver->SetReadSomethingAlways(true);
-    bench.Port->Stream = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
+    bench.Port->SetStream({0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9});
     EXPECT_EQ(Step(), 0);
     const std::vector<BYTES> request{{0x01, 0x03, 0x00, 0x08, 0x00, 0x01, 0x05, 0xC8}};
-    EXPECT_EQ(bench.Port->Written, request);
+    EXPECT_EQ(bench.Port->Written(), request);
     EXPECT_EQ(OnlyBlock(*Station(0).HoldingArea).ValueAt(0), 1234);
 }
 
@@ -347,10 +347,10 @@ TEST_F(ScanStep, DueBlockGoesFirstAndReadsItsWholeSpan) {
     TOwned<TPLCTagNumber> a = bench.Tag(2, 4, 40, 0);
     TOwned<TPLCTagNumber> b = bench.Tag(2, 4, 42, 0);
     bench.Driver->SetReadSomethingAlways(false);
-    bench.Port->Stream = Framed({0x02, 0x04, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03});
+    bench.Port->SetStream(Framed({0x02, 0x04, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03}));
     EXPECT_EQ(Step(), 0);
     const std::vector<BYTES> request{Framed({0x02, 0x04, 0x00, 0x28, 0x00, 0x03})};
-    EXPECT_EQ(bench.Port->Written, request);
+    EXPECT_EQ(bench.Port->Written(), request);
     EXPECT_EQ(OnlyBlock(*Station(1).InputRegisterArea).BlockValues(), (TArrayOfDouble{1, 0, 3}));
 }
 
@@ -359,7 +359,7 @@ TEST_F(ScanStep, FailingBlockStaysDueAndIsReadAgain) {
     bench.Driver->SetReadSomethingAlways(false);
     Step();
     Step();
-    EXPECT_EQ(bench.Port->Written.size(), 2U);
+    EXPECT_EQ(bench.Port->Written().size(), 2U);
     EXPECT_EQ(OnlyBlock(*Station(0).InputArea).ReadFaults(), 0U) << "silence is no reply";
 }
 
@@ -368,7 +368,7 @@ TEST_F(ScanStep, BlockTooLongForOneRequestIsRefusedAndMarked) {
     TOwned<TPLCTagNumber> first = bench.Tag(1, 3, 0, 0);
     TOwned<TPLCTagNumber> last = bench.Tag(1, 3, 500, 0);
     Step();
-    EXPECT_TRUE(bench.Port->Written.empty());
+    EXPECT_TRUE(bench.Port->Written().empty());
     const TRegisterRange& block = OnlyBlock(*Station(0).HoldingArea);
     EXPECT_EQ(block.Size(), 501);
     EXPECT_EQ(block.ReadFaults(), 1U);
@@ -379,7 +379,7 @@ TEST_F(ScanStep, PortFailingDuringAScanReadLeavesTheDriverUsable) {
     TOwned<TPLCTagNumber> tag = bench.Tag(1, 3, 8, 0);
     bench.Port->ThrowInRead = true;
     EXPECT_THROW(Step(), std::runtime_error);
-    bench.Port->Stream = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
+    bench.Port->SetStream({0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9});
     TResultRecorder recorder;
     TTagRec rec = ReadRec(1, 3, 8, 1);
     rec.CallBack = recorder.CallBack();

@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace korvinta {
 namespace {
 
-std::vector<std::uintptr_t> Drain(TMessageSpool& spool) {
+using TNumberSpool = TMessageSpool<std::uintptr_t>;
+
+std::vector<std::uintptr_t> Drain(TNumberSpool& spool) {
     std::vector<std::uintptr_t> taken;
-    TSpoolMessage message;
-    while (spool.TakeMessage(message, 0, 0, true)) {
-        taken.push_back(message.wParam);
+    while (const auto message = spool.TakeMessage(0, 0)) {
+        taken.push_back(message->Payload);
     }
     return taken;
 }
@@ -31,9 +33,9 @@ TEST(MessageSpool, PriorityLaneComesFirstEachInPostingOrder) {
         {{{A, false}, {B, false}}, {A, B}},
     };
     for (const auto& c : cases) {
-        TMessageSpool spool;
+        TNumberSpool spool;
         for (const auto& [id, priority] : c.posted) {
-            spool.QueueMessage(1, id, 0, priority);
+            spool.QueueMessage(1, id, priority);
         }
         EXPECT_EQ(spool.Count(), c.posted.size());
         EXPECT_EQ(Drain(spool), c.expected);
@@ -42,46 +44,42 @@ TEST(MessageSpool, PriorityLaneComesFirstEachInPostingOrder) {
 }
 
 TEST(MessageSpool, RangesSelectAndZeroTakesTheFirst) {
-    TMessageSpool spool;
-    spool.QueueMessage(205, 1, 0, false);
-    spool.QueueMessage(204, 2, 0, false);
-    TSpoolMessage message;
-    ASSERT_TRUE(spool.TakeMessage(message, 204, 204, true));
-    EXPECT_EQ(message.wParam, 2u);
+    TNumberSpool spool;
+    spool.QueueMessage(205, 1, false);
+    spool.QueueMessage(204, 2, false);
+    auto message = spool.TakeMessage(204, 204);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->Payload, 2u);
     EXPECT_EQ(spool.Count(), 1u); // 205 stays in place
-    EXPECT_FALSE(spool.TakeMessage(message, 204, 204, true));
-    ASSERT_TRUE(spool.TakeMessage(message, 0, 0, false)); // peek
-    EXPECT_EQ(message.MsgID, 205u);
-    EXPECT_EQ(spool.Count(), 1u);
-    ASSERT_TRUE(spool.TakeMessage(message, 204, 205, true));
-    EXPECT_EQ(message.MsgID, 205u);
-    EXPECT_FALSE(spool.TakeMessage(message, 0, 0, true));
+    EXPECT_FALSE(spool.TakeMessage(204, 204));
+    message = spool.TakeMessage(204, 205);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->MsgID, 205u);
+    EXPECT_FALSE(spool.TakeMessage(0, 0));
 }
 
 TEST(MessageSpool, RemovingTheFirstNormalKeepsThePriorityLaneRight) {
-    TMessageSpool spool;
-    spool.QueueMessage(7, A, 0, false);
-    spool.QueueMessage(8, B, 0, false);
-    TSpoolMessage message;
-    ASSERT_TRUE(spool.TakeMessage(message, 7, 7, true)); // A, the first normal one
-    spool.QueueMessage(9, P1, 0, true);                  // must go before B
+    TNumberSpool spool;
+    spool.QueueMessage(7, A, false);
+    spool.QueueMessage(8, B, false);
+    ASSERT_TRUE(spool.TakeMessage(7, 7)); // A, the first normal one
+    spool.QueueMessage(9, P1, true);      // must go before B
     EXPECT_EQ(Drain(spool), (std::vector<std::uintptr_t>{P1, B}));
 }
 
 TEST(MessageSpool, ManyProducersLoseNothing) {
-    TMessageSpool spool;
+    TNumberSpool spool;
     std::vector<std::thread> producers;
     for (int p = 0; p < 4; ++p) {
         producers.emplace_back([&spool, p] {
             for (int i = 0; i < 1000; ++i) {
-                spool.QueueMessage(1, static_cast<std::uintptr_t>(i), 0, (i + p) % 3 == 0);
+                spool.QueueMessage(1, static_cast<std::uintptr_t>(i), (i + p) % 3 == 0);
             }
         });
     }
     std::size_t taken = 0;
-    TSpoolMessage message;
     while (taken < 4000) {
-        if (spool.TakeMessage(message, 0, 0, true)) {
+        if (spool.TakeMessage(0, 0)) {
             ++taken;
         }
     }
@@ -89,6 +87,34 @@ TEST(MessageSpool, ManyProducersLoseNothing) {
         t.join();
     }
     EXPECT_EQ(spool.Count(), 0u);
+}
+
+// Counts the payloads alive, so a test sees that the spool releases what it still holds.
+struct TCountedPayload {
+    explicit TCountedPayload(int& alive) : Alive(alive) { ++Alive; }
+    ~TCountedPayload() { --Alive; }
+    TCountedPayload(const TCountedPayload&) = delete;
+    TCountedPayload& operator=(const TCountedPayload&) = delete;
+    int& Alive;
+};
+
+TEST(MessageSpool, OwnsItsPayloadsUntilTakenAndReleasesTheRest) {
+    int alive = 0;
+    {
+        TMessageSpool<std::unique_ptr<TCountedPayload>> spool;
+        spool.QueueMessage(1, std::make_unique<TCountedPayload>(alive), false);
+        spool.QueueMessage(2, std::make_unique<TCountedPayload>(alive), true);
+        spool.QueueMessage(3, std::make_unique<TCountedPayload>(alive), false);
+        EXPECT_EQ(alive, 3);
+        {
+            auto taken = spool.TakeMessage(1, 1);
+            ASSERT_TRUE(taken);
+            ASSERT_NE(taken->Payload, nullptr);
+            EXPECT_EQ(alive, 3); // the taker holds it now
+        }
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0); // the two never taken go with the spool
 }
 
 } // namespace

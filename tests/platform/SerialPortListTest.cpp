@@ -133,6 +133,55 @@ TEST_F(SerialPortListTree, PortsThatGoAwayLeaveTheList) {
     EXPECT_EQ(std::count(names.begin(), names.end(), Dev("ttyV0")), 1);
 }
 
+TEST_F(SerialPortListTree, PresentAreListedNamesLinksToThemOrToPseudoTerminalsAndDevices) {
+    WriteFile(dev_ / "ttyUSB0", ""); // stands for the adapter's device node
+    const fs::path byId = root_.Path() / "serial" / "by-id";
+    const fs::path elsewhere = root_.Path() / "elsewhere";
+    fs::create_directories(byId);
+    fs::create_directories(elsewhere);
+    fs::create_symlink(dev_ / "ttyUSB0", byId / "usb-FTDI_FT232R-if00-port0");
+    fs::create_symlink(linked_.Path(), elsewhere / "socat0");
+    fs::create_symlink(elsewhere / "socat0", elsewhere / "socat1"); // a link to a link
+    fs::create_symlink(dev_ / "ttyPlain", elsewhere / "plain");
+    fs::create_symlink(root_.Path() / "nowhere", elsewhere / "dangling");
+
+    std::vector<std::string> present = list_.PortNames();
+    present.insert(present.end(),
+                   {
+                       (byId / "usb-FTDI_FT232R-if00-port0").string(),
+                       (elsewhere / "socat0").string(), (elsewhere / "socat1").string(),
+                       linked_.Path().string(), // a pseudo-terminal itself
+                       "/dev/null",             // a character device itself
+                   });
+    for (const auto& name : present) {
+        EXPECT_TRUE(list_.PortPresent(name)) << name;
+    }
+    const std::string absent[] = {
+        "",
+        "TCP/IP",
+        Dev("ttyS1"), // UART type 0, and no device node
+        Dev("ttyGone"),
+        Dev("ttyDangling"),
+        Dev("ttyNull"), // a link to a device that is no port
+        Dev("ttyMux"),
+        Dev("ttyPlain"),
+        (elsewhere / "plain").string(),
+        (elsewhere / "dangling").string(),
+        (elsewhere / "missing").string(),
+    };
+    for (const auto& name : absent) {
+        EXPECT_FALSE(list_.PortPresent(name)) << name;
+    }
+
+    // Unplugged, the adapter takes its stable name with it; an ended peer its links.
+    fs::remove_all(sys_ / "ttyUSB0");
+    fs::remove(dev_ / "ttyUSB0");
+    linked_.Close();
+    EXPECT_FALSE(list_.PortPresent((byId / "usb-FTDI_FT232R-if00-port0").string()));
+    EXPECT_FALSE(list_.PortPresent((elsewhere / "socat0").string()));
+    EXPECT_FALSE(list_.PortPresent((elsewhere / "socat1").string()));
+}
+
 TEST_F(SerialPortListTree, NameFoundTwiceIsListedOnce) {
     const TSystemSerialPortList sameFolders(sys_, dev_, dev_);
     const auto names = sameFolders.PortNames();

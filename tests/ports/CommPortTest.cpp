@@ -88,14 +88,14 @@ TEST(CommPort, AClosedPortRunsNothingAndLeavesThePacketAlone) {
     EXPECT_EQ(packet.ReadBuffer, (BYTES{9, 9}));
     EXPECT_EQ(packet.ReadResult, iorPortError);
     EXPECT_EQ(packet.UserPointer, &packet);
-    EXPECT_TRUE(port->Calls.empty());
+    EXPECT_TRUE(port->Calls().empty());
 }
 
 TEST(CommPort, CommandsAreNumberedFromOneAndFillThePacket) {
     auto port = Create<TScriptedPort>();
     port->SetActive(true);
     port->SetWriteRetries(5);
-    port->ReadReply = {0xA1, 0xA2, 0xA3, 0xA4};
+    port->StandingReply = {0xA1, 0xA2, 0xA3, 0xA4};
     EXPECT_EQ(Execute(*port, iocRead), 1u);
 
     TIOPacket packet;
@@ -138,22 +138,22 @@ TEST(CommPort, CommandKindsRunTheirHalvesInOrder) {
     for (const Case& c : cases) {
         auto port = Create<TScriptedPort>();
         port->SetActive(true);
-        port->Calls.clear();
-        port->ReadReply = {1, 2, 3, 4};
+        port->Clear();
+        port->StandingReply = {1, 2, 3, 4};
         EXPECT_NE(Execute(*port, c.kind), 0u);
-        EXPECT_EQ(port->Calls, c.calls) << c.kind;
+        EXPECT_EQ(port->Calls(), c.calls) << c.kind;
     }
 }
 
 TEST(CommPort, TheSecondHalfRunsAfterAFailedFirstHalf) {
     auto port = Create<TScriptedPort>();
     port->SetActive(true);
-    port->Calls.clear();
+    port->Clear();
     port->WriteOutcome = iorTimeOut;
-    port->ReadReply = {1, 2, 3, 4};
+    port->StandingReply = {1, 2, 3, 4};
     TIOPacket packet;
     Execute(*port, iocWriteRead, &packet);
-    EXPECT_EQ(port->Calls, (std::vector<std::string>{"write", "pause", "read"}));
+    EXPECT_EQ(port->Calls(), (std::vector<std::string>{"write", "pause", "read"}));
     EXPECT_EQ(packet.WriteResult, iorTimeOut);
     EXPECT_EQ(packet.ReadResult, iorOK);
 }
@@ -161,7 +161,7 @@ TEST(CommPort, TheSecondHalfRunsAfterAFailedFirstHalf) {
 TEST(CommPort, ByteCountersAddWhatMoved) {
     auto port = Create<TScriptedPort>();
     port->SetActive(true);
-    port->ReadReply = {1, 2};
+    port->StandingReply = {1, 2};
     Execute(*port, iocWriteRead, nullptr, 0, {1, 2, 3}, 4); // 3 written, 2 of 4 received
     Execute(*port, iocNone);
     Execute(*port, iocWrite, nullptr, 0, {5, 6}, 0);
@@ -181,7 +181,7 @@ public:
 
 private:
     void Note(const char* what, TObject* sender) {
-        port_.Calls.push_back(sender == &port_ ? what : "wrong sender");
+        port_.NoteCall(sender == &port_ ? what : "wrong sender");
     }
     TScriptedPort& port_;
 };
@@ -189,21 +189,22 @@ private:
 TEST(CommPort, BeforeAndAfterCommandEncloseTheIO) {
     auto port = Create<TScriptedPort>();
     port->SetActive(true);
-    port->Calls.clear();
+    port->Clear();
     TCommandCallbacks callbacks(*port);
     const BYTES request{1};
-    port->ReadReply = {1};
+    port->StandingReply = {1};
     port->ExecuteIOCommand(iocWriteRead, 1, request, 1, 0, 0, nullptr,
                            TNotifyEvent::Bind<&TCommandCallbacks::Before>(&callbacks),
                            TNotifyEvent::Bind<&TCommandCallbacks::After>(&callbacks));
-    EXPECT_EQ(port->Calls, (std::vector<std::string>{"before", "write", "pause", "read", "after"}));
+    EXPECT_EQ(port->Calls(),
+              (std::vector<std::string>{"before", "write", "pause", "read", "after"}));
 
     port->SetActive(false);
-    port->Calls.clear();
+    port->Clear();
     port->ExecuteIOCommand(iocWriteRead, 1, request, 1, 0, 0, nullptr,
                            TNotifyEvent::Bind<&TCommandCallbacks::Before>(&callbacks),
                            TNotifyEvent::Bind<&TCommandCallbacks::After>(&callbacks));
-    EXPECT_TRUE(port->Calls.empty()); // a command that does not run calls neither
+    EXPECT_TRUE(port->Calls().empty()); // a command that does not run calls neither
 }
 
 TEST(CommPort, AnExceptionInTheDeviceLeavesThePortUsable) {
@@ -212,7 +213,7 @@ TEST(CommPort, AnExceptionInTheDeviceLeavesThePortUsable) {
     port->ThrowInRead = true;
     EXPECT_THROW(Execute(*port, iocRead), std::runtime_error);
     port->ThrowInRead = false;
-    port->ReadReply = {1, 2, 3, 4};
+    port->StandingReply = {1, 2, 3, 4};
 
     EXPECT_TRUE(port->Lock(7)); // would spin for ever on a lost command count
     EXPECT_TRUE(port->Unlock(7));
@@ -239,7 +240,7 @@ TEST(CommPort, LockAndUnlockRules) {
 TEST(CommPort, ALockedPortMakesOtherOwnersWait) {
     auto port = Create<TScriptedPort>();
     port->SetActive(true);
-    port->ReadReply = {1, 2, 3, 4};
+    port->StandingReply = {1, 2, 3, 4};
     ASSERT_TRUE(port->Lock(1));
 
     auto waiting =
@@ -255,7 +256,7 @@ TEST(CommPort, ALockedPortMakesOtherOwnersWait) {
 TEST(CommPort, IdsStayUniqueAcrossThreads) {
     auto port = Create<TScriptedPort>();
     port->SetActive(true);
-    port->ReadReply = {1, 2, 3, 4};
+    port->StandingReply = {1, 2, 3, 4};
     constexpr int threads = 4, perThread = 50;
     std::vector<std::future<std::vector<std::uint32_t>>> callers;
     for (int t = 0; t < threads; ++t) {
@@ -293,7 +294,7 @@ TEST(CommPort, OpeningAndClosingRaiseTheirEventsOnTheMainThreadAtOnce) {
     port->SetActive(false);
     EXPECT_EQ(listener.events, (std::vector<std::string>{"opened", "opened", "closed", "closed"}));
     EXPECT_EQ(listener.senders, (std::vector<TObject*>(4, port.get())));
-    EXPECT_EQ(port->Calls, (std::vector<std::string>{"open", "open", "close", "close"}));
+    EXPECT_EQ(port->Calls(), (std::vector<std::string>{"open", "open", "close", "close"}));
 }
 
 TEST(CommPort, FailedOpeningAndClosingKeepTheSystemError) {
@@ -321,7 +322,7 @@ TEST(CommPort, EventsRaisedOnAnotherThreadRunLaterOnTheMainThread) {
     auto port = Create<TScriptedPort>();
     TListener listener;
     listener.Attach(*port);
-    port->ReadReply = {1};
+    port->StandingReply = {1};
 
     std::thread([&] {
         port->SetActive(true);
@@ -429,7 +430,7 @@ TEST(CommPort, OnlyProtocolDriversCanBeAttached) {
 class TRecordingPort : public TScriptedPort {
 public:
     explicit TRecordingPort(std::vector<std::string>& sink) : sink_(sink) {}
-    ~TRecordingPort() override { sink_ = Calls; }
+    ~TRecordingPort() override { sink_ = Calls(); }
 
 private:
     std::vector<std::string>& sink_;
@@ -442,7 +443,7 @@ TEST(CommPort, DestructionRaisesNoEventsAndClosesThroughTheConcretePort) {
         auto port = Create<TRecordingPort>(calls);
         port->SetActive(true);
         listener.Attach(*port);
-        port->Calls.clear();
+        port->Clear();
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"close"}));
     EXPECT_TRUE(listener.events.empty());
@@ -510,7 +511,7 @@ TEST_F(CommPortLog, EachCommandAppendsItsLinesWithTheWholeReadBuffer) {
     port_->SetLogIOActions(true);
     port_->SetLogIOActions(true); // stays on with one open file
     port_->SetActive(true);
-    port_->ReadReply = {0xDE, 0xAD, 0x01};
+    port_->StandingReply = {0xDE, 0xAD, 0x01};
     port_->ExecuteIOCommand(iocWriteRead, 2, {0x0A, 0xFF}, 8, 0, 0, nullptr, {}, {});
     Execute(*port_, iocNone);
     port_->SetActive(false);

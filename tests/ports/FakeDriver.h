@@ -49,11 +49,13 @@ public:
             port_ = nullptr;
         }
     }
+    void PortActiveChanged(TCommPortDriver* /*port*/) override { ++activeChanged; }
 
     std::atomic<int> opened{0};
     std::atomic<int> closed{0};
     std::atomic<int> disconnected{0};
     std::atomic<int> removed{0};
+    std::atomic<int> activeChanged{0};
     std::atomic<int> onMainThread{0};
     std::atomic<int> withSender{0};
 

@@ -27,7 +27,7 @@ struct TBench {
         return sink.Result;
     }
 
-    TOwned<TWestScriptPort> port = Create<TWestScriptPort>(nullptr);
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
     TOwned<TWestASCIIDriver> driver = Create<TWestASCIIDriver>(nullptr);
     TResultSink sink;
 };
@@ -64,13 +64,13 @@ TEST(WestDriverRead, RepliesToReadingParameter1OfController5) {
     };
     for (const TReadCase& c : cases) {
         TBench bench;
-        bench.port->Script(c.Reply);
+        bench.port->QueueReply(c.Reply);
         EXPECT_EQ(bench.Read(5, 1), c.Result) << c.Name;
         ASSERT_EQ(bench.sink.Values.size(), 1u) << c.Name;
         EXPECT_DOUBLE_EQ(bench.sink.Values[0], c.Value) << c.Name;
         const auto commands = bench.port->Commands();
         ASSERT_EQ(commands.size(), 1u) << c.Name;
-        EXPECT_EQ(commands[0].Written, "L05M?*");
+        EXPECT_EQ(commands[0].WrittenText(), "L05M?*");
         EXPECT_EQ(commands[0].BytesToRead, 11u);
         EXPECT_EQ(commands[0].Delay, 5u);
     }
@@ -80,10 +80,10 @@ TEST(WestDriverRead, EveryParameterIsAskedByItsIdentifier) {
     TBench bench;
     for (std::int32_t index = 0; index < WestParameterCount; ++index) {
         const char id = WestParameters[static_cast<std::size_t>(index)].Identifier;
-        bench.port->Script(std::string("L42") + id + "00120A*");
+        bench.port->QueueReply(std::string("L42") + id + "00120A*");
         EXPECT_EQ(bench.Read(42, index), ioOk) << index;
         EXPECT_DOUBLE_EQ(bench.sink.Values.at(0), 12) << index;
-        EXPECT_EQ(bench.port->Written().back(), std::string("L42") + id + "?*");
+        EXPECT_EQ(bench.port->WrittenText().back(), std::string("L42") + id + "?*");
     }
 }
 
@@ -143,10 +143,10 @@ TEST(WestDriverWrite, SendThenExecute) {
     for (const TWriteCase& c : cases) {
         TBench bench;
         for (const std::string& reply : c.Replies) {
-            bench.port->Script(reply);
+            bench.port->QueueReply(reply);
         }
         EXPECT_EQ(bench.Write(5, c.Address, {c.Value}), c.Result) << c.Name;
-        EXPECT_EQ(bench.port->Written(), c.Written) << c.Name;
+        EXPECT_EQ(bench.port->WrittenText(), c.Written) << c.Name;
         for (const auto& command : bench.port->Commands()) {
             EXPECT_EQ(command.BytesToRead, 11u) << c.Name;
             EXPECT_EQ(command.Delay, 10u) << c.Name;
@@ -194,14 +194,14 @@ TEST(WestDriver, Station99ReachesTheCallerAsOutOfBoundsAndLeavesTheDriverUsable)
     EXPECT_EQ(bench.sink.Calls, 0);
     EXPECT_TRUE(bench.port->Commands().empty());
 
-    bench.port->Script("L05M02501A*");
+    bench.port->QueueReply("L05M02501A*");
     EXPECT_EQ(bench.Read(5, 1), ioOk);
 }
 
 TEST(WestDriver, ClosedPortRunsNothing) {
     TBench bench;
     bench.port->SetActive(false);
-    bench.port->Script("L05M02501A*");
+    bench.port->QueueReply("L05M02501A*");
     EXPECT_EQ(bench.Read(5, 1), ioDriverError);
     EXPECT_EQ(bench.Write(5, 0, {12.5}), ioDriverError);
     EXPECT_TRUE(bench.port->Commands().empty());
@@ -218,12 +218,12 @@ TEST(WestDriver, NoPortIsANullDriver) {
 TEST(WestDriver, FailedWriteHalfIsADriverError) {
     for (TIOResult outcome : {iorPortError, iorNotReady}) {
         TBench bench;
-        bench.port->SetWriteOutcome(outcome);
-        bench.port->Script("L05M02501A*");
+        bench.port->WriteOutcome = outcome;
+        bench.port->QueueReply("L05M02501A*");
         EXPECT_EQ(bench.Read(5, 1), ioDriverError);
-        bench.port->Script("L05S12502I*");
+        bench.port->QueueReply("L05S12502I*");
         EXPECT_EQ(bench.Write(5, 0, {12.5}), ioDriverError);
-        EXPECT_EQ(bench.port->Written().size(), 2u); // no execute after the failed send
+        EXPECT_EQ(bench.port->WrittenText().size(), 2u); // no execute after the failed send
     }
 }
 
@@ -248,18 +248,19 @@ TEST(WestDriver, NumericTagReadsAndWritesThroughIt) {
     tag->SetMemAddress(1);
     tag->SetProtocolDriver(bench.driver.get());
 
-    bench.port->Script("L05M12346A*");
+    bench.port->QueueReply("L05M12346A*");
     tag->Read();
     EXPECT_EQ(tag->LastSyncReadStatus(), ioOk);
     EXPECT_DOUBLE_EQ(tag->Value(), -123.4);
 
     tag->SetMemAddress(0);
     tag->SetValue(12.5);
-    bench.port->Script("L05S12502I*");
-    bench.port->Script("L05S12502A*");
+    bench.port->QueueReply("L05S12502I*");
+    bench.port->QueueReply("L05S12502A*");
     tag->Write();
     EXPECT_EQ(tag->LastSyncWriteStatus(), ioOk);
-    EXPECT_EQ(bench.port->Written(), (std::vector<std::string>{"L05M?*", "L05S#12502*", "L05SI*"}));
+    EXPECT_EQ(bench.port->WrittenText(),
+              (std::vector<std::string>{"L05M?*", "L05S#12502*", "L05SI*"}));
 }
 
 } // namespace

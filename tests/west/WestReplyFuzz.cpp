@@ -1,8 +1,8 @@
 #include "west/WestReplyFuzz.h"
 
+#include "ports/ScriptedPort.h"
 #include "west/WestReplies.h"
 #include "west/WestRequests.h"
-#include "west/WestStreamPort.h"
 #include "west/WestTestSupport.h"
 
 #include <algorithm>
@@ -168,20 +168,20 @@ bool IsAllowed(TProtocolIOResult result) {
 }
 
 // Requests are L ... * of six or eleven bytes; replies are read in the sizes of the protocol.
-std::string CheckPort(const TWestStreamPort& port, std::size_t maxCommands) {
+std::string CheckPort(const TScriptedPort& port, std::size_t maxCommands) {
     if (port.LockedBy() != 0) {
         return "port left locked";
     }
-    if (port.ReadSizes.size() > maxCommands) {
-        return "too many commands: " + std::to_string(port.ReadSizes.size());
+    if (port.ReadSizes().size() > maxCommands) {
+        return "too many commands: " + std::to_string(port.ReadSizes().size());
     }
-    for (const BYTES& request : port.Written) {
+    for (const BYTES& request : port.Written()) {
         if ((request.size() != 6 && request.size() != 11) || request.front() != 'L' ||
             request.back() != '*') {
             return "malformed request";
         }
     }
-    for (std::uint32_t size : port.ReadSizes) {
+    for (std::uint32_t size : port.ReadSizes()) {
         if (size != 6 && size != 11 && size != 21 && size != 22 && size != 26 && size != 27) {
             return "read of " + std::to_string(size) + " bytes";
         }
@@ -190,13 +190,13 @@ std::string CheckPort(const TWestStreamPort& port, std::size_t maxCommands) {
 }
 
 std::string CheckRead(const TControl& control, TProtocolIOResult result,
-                      const TArrayOfDouble& values, const TWestStreamPort& port) {
+                      const TArrayOfDouble& values, const TScriptedPort& port) {
     const bool named = IsWestStation(control.Station) && IsWestParameter(control.Address);
     if (!IsAllowed(result)) {
         return "read result outside its set";
     }
     if (!named) {
-        return values.empty() && port.Written.empty() ? "" : "traffic for no parameter";
+        return values.empty() && port.Written().empty() ? "" : "traffic for no parameter";
     }
     if (values.size() != 1 || (result != ioOk && values[0] != 0) || std::fabs(values[0]) > 9999) {
         return "read values";
@@ -204,20 +204,20 @@ std::string CheckRead(const TControl& control, TProtocolIOResult result,
     return CheckPort(port, 1);
 }
 
-std::string CheckWrite(TProtocolIOResult result, const TWestStreamPort& port) {
+std::string CheckWrite(TProtocolIOResult result, const TScriptedPort& port) {
     if (!IsAllowed(result)) {
         return "write result outside its set";
     }
-    if (result == ioOk && port.Written.size() != 2) {
+    if (result == ioOk && port.Written().size() != 2) {
         return "a write without its execute";
     }
-    if (port.Written.size() == 2) {
+    if (port.Written().size() == 2) {
         // Executed only after the exact echo of what was sent.
-        const BYTES& sent = port.Written[0];
+        const BYTES sent = port.Written()[0];
         const TWestValueField field{sent[5], sent[6], sent[7], sent[8], sent[9]};
         const BYTES acceptance =
             SendAcceptance({sent[1], sent[2]}, static_cast<char>(sent[3]), field);
-        if (port.Replies[0] != acceptance) {
+        if (port.Replies()[0] != acceptance) {
             return "executed without the exact echo";
         }
     }
@@ -241,7 +241,7 @@ struct TFuzzStack {
     TFuzzStack(const TFuzzStack&) = delete;
     TFuzzStack& operator=(const TFuzzStack&) = delete;
 
-    TOwned<TWestStreamPort> port = Create<TWestStreamPort>(nullptr);
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
     TOwned<TWestDriverProbe> driver = QuietDriver();
     std::vector<TOwned<TPLCTagNumber>> tags;
 };
@@ -274,9 +274,11 @@ std::string RunWestReplies(const std::uint8_t* data, std::size_t size) {
     // Made once: ports, drivers and tags are costly to build, and no promise checked here
     // depends on what earlier runs left in the device table.
     static TFuzzStack stack;
-    TWestStreamPort& port = *stack.port;
+    TScriptedPort& port = *stack.port;
     TWestDriverProbe& driver = *stack.driver;
-    port.Reset(BYTES(device.begin(), device.end()), control.FailingWrite, control.WriteFailure);
+    port.Clear();
+    port.SetStream(BYTES(device.begin(), device.end()));
+    port.FailWrite(control.FailingWrite, control.WriteFailure);
     TResultSink sink;
     const TTagRec rec = sink.Rec(control.Station, control.Address);
     std::string broken;
@@ -300,7 +302,7 @@ std::string RunWestReplies(const std::uint8_t* data, std::size_t size) {
     } catch (const std::out_of_range& error) {
         const bool station99 = control.Station == 99 && IsWestParameter(control.Address) &&
                                std::string(error.what()) == "Out of bounds!";
-        broken = station99 && port.Written.empty() ? "" : "raised: " + std::string(error.what());
+        broken = station99 && port.Written().empty() ? "" : "raised: " + std::string(error.what());
     }
     if (broken.empty()) {
         broken = CheckCache(driver);

@@ -32,11 +32,11 @@ protected:
         return ScannedTag(*driver, station, address, refreshTime);
     }
     void ScriptTable(const std::string& header, const std::string& rest) {
-        port->Script(header);
-        port->Script(rest);
+        port->QueueReply(header);
+        port->QueueReply(rest);
     }
 
-    TOwned<TWestScriptPort> port = Create<TWestScriptPort>(nullptr);
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
     TOwned<TWestDriverProbe> driver = QuietDriver();
     TResultSink sink;
 };
@@ -116,8 +116,8 @@ TEST_F(WestScanTest, OnlyNumericTagsAreTaken) {
 TEST_F(WestScanTest, ReadsAndWritesKeepTheTable) {
     auto tag = Tag(5, 0);
     // Automatic decimals follow the last value read: none yet.
-    port->Script("L05S00130I*");
-    port->Script("L05S00130A*");
+    port->QueueReply("L05S00130I*");
+    port->QueueReply("L05S00130A*");
     driver->Write(sink.Rec(5, 0), {12.5});
     EXPECT_EQ(sink.Result, ioOk);
     TScanReadRec cached = Cached(*driver, 5, 0);
@@ -125,21 +125,21 @@ TEST_F(WestScanTest, ReadsAndWritesKeepTheTable) {
     EXPECT_EQ(cached.QueryResult, ioNone); // never read
     EXPECT_GT(cached.ValuesTimestamp, 0);
 
-    port->Script("L05S01251A*");
+    port->QueueReply("L05S01251A*");
     driver->Read(sink.Rec(5, 0));
     cached = Cached(*driver, 5, 0);
     EXPECT_EQ(cached.Values, TArrayOfDouble{12.5});
     EXPECT_EQ(cached.QueryResult, ioOk);
     const TDateTime readAt = cached.ValuesTimestamp;
 
-    port->Script("L05S01251I*");
-    port->Script("L05S01251A*");
+    port->QueueReply("L05S01251I*");
+    port->QueueReply("L05S01251A*");
     driver->Write(sink.Rec(5, 0), {12.5});
     driver->Write(sink.Rec(5, 18), {1.5}); // a fixed row keeps its own decimals
-    port->Script("L05S01251N*");
+    port->QueueReply("L05S01251N*");
     driver->Read(sink.Rec(5, 0));
     EXPECT_EQ(sink.Result, ioIllegalFunction);
-    EXPECT_EQ(port->Written(),
+    EXPECT_EQ(port->WrittenText(),
               (std::vector<std::string>{"L05S#00130*", "L05SI*", "L05S?*", "L05S#01251*", "L05SI*",
                                         "L05D#01502*", "L05S?*"}));
 
@@ -162,9 +162,9 @@ TEST_F(WestScanTest, TwoDueParametersAmong0To3ComeInOneScanTable) {
 
     const auto commands = port->Commands();
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[0].Written, "L05]?*");
+    EXPECT_EQ(commands[0].WrittenText(), "L05]?*");
     EXPECT_EQ(commands[0].BytesToRead, 6u);
-    EXPECT_EQ(commands[1].Written, "");
+    EXPECT_EQ(commands[1].WrittenText(), "");
     EXPECT_EQ(commands[1].BytesToRead, 22u);
     for (const auto& command : commands) {
         EXPECT_EQ(command.Delay, 10u);
@@ -221,13 +221,13 @@ TEST_F(WestScanTest, ScanTableReplies) {
          allFailed},
     };
     for (const TTableCase& c : cases) {
-        TOwned<TWestScriptPort> casePort = Create<TWestScriptPort>(nullptr);
+        TOwned<TScriptedPort> casePort = Create<TScriptedPort>(nullptr);
         casePort->SetActive(true);
         driver->SetCommunicationPort(casePort.get());
         auto tag0 = Tag(5, 0);
         auto tag1 = Tag(5, 1);
         for (const std::string& reply : c.Replies) {
-            casePort->Script(reply);
+            casePort->QueueReply(reply);
         }
         Step();
         const auto commands = casePort->Commands();
@@ -251,10 +251,10 @@ TEST_F(WestScanTest, ScanTableReplies) {
 TEST_F(WestScanTest, SingleDueParametersAreReadOneByOne) {
     auto setPoint = Tag(5, 0);
     auto alarm = Tag(5, 16);
-    port->Script("L05S02001A*");
-    port->Script("L05C00500A*");
+    port->QueueReply("L05S02001A*");
+    port->QueueReply("L05C00500A*");
     EXPECT_EQ(Step(), 1);
-    EXPECT_EQ(port->Written(), (std::vector<std::string>{"L05S?*", "L05C?*"}));
+    EXPECT_EQ(port->WrittenText(), (std::vector<std::string>{"L05S?*", "L05C?*"}));
     EXPECT_EQ(Cached(*driver, 5, 16).Values, TArrayOfDouble{50});
 }
 
@@ -262,17 +262,17 @@ TEST_F(WestScanTest, FailedReadStaysDue) {
     auto alarm = Tag(5, 16);
     EXPECT_EQ(Step(), 1); // silence
     EXPECT_EQ(Cached(*driver, 5, 16).QueryResult, ioTimeOut);
-    port->Script("L05C00500A*");
+    port->QueueReply("L05C00500A*");
     EXPECT_EQ(Step(), 1);
-    EXPECT_EQ(port->Written(), (std::vector<std::string>{"L05C?*", "L05C?*"}));
+    EXPECT_EQ(port->WrittenText(), (std::vector<std::string>{"L05C?*", "L05C?*"}));
     EXPECT_EQ(Cached(*driver, 5, 16).QueryResult, ioOk);
 }
 
 TEST_F(WestScanTest, WithNothingDueTheLongestWaitingParameterIsRead) {
     auto first = Tag(5, 4);
     auto second = Tag(5, 5);
-    port->Script("L05G01000A*");
-    port->Script("L05H00000A*");
+    port->QueueReply("L05G01000A*");
+    port->QueueReply("L05H00000A*");
     EXPECT_EQ(Step(), 1);
     EXPECT_EQ(Step(), 1); // not due, and not asked to read anyway
     EXPECT_EQ(port->Commands().size(), 2u);
@@ -280,12 +280,12 @@ TEST_F(WestScanTest, WithNothingDueTheLongestWaitingParameterIsRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     driver->SetReadSomethingAlways(true);
-    port->Script("L05G01000A*");
+    port->QueueReply("L05G01000A*");
     EXPECT_EQ(Step(0), 0); // the thread's own value stays
-    EXPECT_EQ(port->Written().back(), "L05G?*");
-    port->Script("L05H00000A*");
+    EXPECT_EQ(port->WrittenText().back(), "L05G?*");
+    port->QueueReply("L05H00000A*");
     EXPECT_EQ(Step(0), 0);
-    EXPECT_EQ(port->Written().back(), "L05H?*"); // now the one read longer ago
+    EXPECT_EQ(port->WrittenText().back(), "L05H?*"); // now the one read longer ago
 }
 
 TEST_F(WestScanTest, Station99IsRefusedWithoutStoppingTheScan) {
@@ -297,9 +297,9 @@ TEST_F(WestScanTest, Station99IsRefusedWithoutStoppingTheScan) {
     EXPECT_EQ(Cached(*driver, 99, 1).QueryResult, ioIllegalStationAddress);
 
     auto reachable = Tag(5, 7);
-    port->Script("L05m00120A*");
+    port->QueueReply("L05m00120A*");
     EXPECT_EQ(Step(0), 1);
-    EXPECT_EQ(port->Written(), std::vector<std::string>{"L05m?*"});
+    EXPECT_EQ(port->WrittenText(), std::vector<std::string>{"L05m?*"});
     EXPECT_EQ(Cached(*driver, 5, 7).QueryResult, ioOk);
 }
 
@@ -316,21 +316,21 @@ TEST_F(WestScanTest, NoPortIsRecordedAsANullDriver) {
 
 // The driver's own scan thread, with the test registering tags and reading the cache meanwhile.
 TEST(WestScanThread, ScansRegisteredParametersOnItsOwn) {
-    TOwned<TWestScriptPort> port = Create<TWestScriptPort>(nullptr);
+    TOwned<TScriptedPort> port = Create<TScriptedPort>(nullptr);
     port->SetActive(true);
     TOwned<TWestDriverProbe> driver = Create<TWestDriverProbe>(nullptr);
     driver->SetReadSomethingAlways(false);
     // Both are due before the port comes, so the first exchange is the scan table.
     auto tag0 = ScannedTag(*driver, 5, 0, 60000);
     auto tag1 = ScannedTag(*driver, 5, 1, 60000);
-    port->Script("L05]20");
-    port->Script(ScanFields + "A*");
+    port->QueueReply("L05]20");
+    port->QueueReply(ScanFields + "A*");
     driver->SetCommunicationPort(port.get());
 
     EXPECT_TRUE(ServeUntil([&] { return Cached(*driver, 5, 1).QueryResult == ioOk; }));
     EXPECT_EQ(Cached(*driver, 5, 0).Values, TArrayOfDouble{20});
     EXPECT_EQ(Cached(*driver, 5, 1).Values, TArrayOfDouble{25});
-    EXPECT_EQ(port->Written(), (std::vector<std::string>{"L05]?*", ""}));
+    EXPECT_EQ(port->WrittenText(), (std::vector<std::string>{"L05]?*", ""}));
     tag0.reset();
     tag1.reset();
     driver.reset();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Object.h"
+#include "ports/ScriptedPort.h"
 #include "tags/PLCTagNumber.h"
 #include "west/WestASCIIDriver.h"
-#include "west/WestScriptPort.h"
 
 #include <cstdint>
 #include <string>
