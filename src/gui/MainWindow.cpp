@@ -15,6 +15,7 @@
 #include "gui/ParamDialog.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortList.h"
 #include "ui_MainWindow.h"
@@ -370,10 +371,14 @@ void TForm1::BConnectClick() {
         ShowConnectError("Порт не открыт: " + error.OSErrorMessage() +
                          (hint.empty() ? "" : ". " + hint));
         return;
-    } catch (const std::exception& error) {
+    } catch (const Exception&) {
         // The port refuses a name that is no device (the stack says so in English).
         AddJournal("Ошибка подключения к " + port);
         ShowConnectError("Порт не найден: " + port);
+        return;
+    } catch (const std::exception& error) {
+        AddJournal("Ошибка подключения к " + port);
+        ShowConnectError("Порт не открыт: " + std::string(error.what()));
         return;
     }
     ShowConnectError({});
