@@ -60,7 +60,7 @@ bool IsCorruption(int code) {
 struct TJournalDatabase::TStatement {
     TStatement(const TJournalDatabase& owner, const std::string& sql) : owner_(owner) {
         if (sqlite3_prepare_v2(owner.db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
-            owner.Fail("prepare");
+            owner.Fail();
         }
     }
     ~TStatement() { sqlite3_finalize(statement_); }
@@ -83,7 +83,7 @@ struct TJournalDatabase::TStatement {
             return true;
         }
         if (code != SQLITE_DONE) {
-            owner_.Fail("step");
+            owner_.Fail();
         }
         return false;
     }
@@ -104,7 +104,7 @@ struct TJournalDatabase::TStatement {
 private:
     void Check(int code) const {
         if (code != SQLITE_OK) {
-            owner_.Fail("bind");
+            owner_.Fail();
         }
     }
 
@@ -125,7 +125,7 @@ TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode
     const int opened = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     try {
         if (opened != SQLITE_OK) {
-            Fail("open");
+            Fail();
         }
         sqlite3_extended_result_codes(db_, 1);
         // Another program of ours on the same store waits its turn rather than failing.
@@ -134,19 +134,29 @@ TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode
             // FULL: a committed entry survives a power cut, not only a crash.
             Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         }
-        TStatement header(*this, "PRAGMA application_id");
-        header.Step();
-        const std::int64_t id = header.Int(0);
-        TStatement tables(*this, "SELECT count(*) FROM sqlite_master");
-        tables.Step();
-        const std::int64_t tableCount = tables.Int(0);
+        // Checked and, for a new file, made inside one write transaction, so two programs
+        // starting on the same new file do not both make it.
+        if (mode == ReadWrite) {
+            Execute("BEGIN IMMEDIATE");
+        }
+        std::int64_t id = 0;
+        std::int64_t tableCount = 0;
+        {
+            TStatement header(*this, "PRAGMA application_id");
+            header.Step();
+            id = header.Int(0);
+            TStatement tables(*this, "SELECT count(*) FROM sqlite_master");
+            tables.Step();
+            tableCount = tables.Int(0);
+        }
         if (id != ApplicationId) {
             if (id != 0 || tableCount != 0 || mode != ReadWrite) {
                 throw TJournalStoreError(path.string() + ": not a journal store", true);
             }
-            Execute("BEGIN IMMEDIATE");
             Execute(Schema);
             Execute(("PRAGMA application_id=" + std::to_string(ApplicationId)).c_str());
+        }
+        if (mode == ReadWrite) {
             Execute("COMMIT");
         }
         if (mode == ReadWrite) {
@@ -178,19 +188,18 @@ TJournalDatabase::~TJournalDatabase() {
 
 void TJournalDatabase::Execute(const char* sql) const {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Fail("execute");
+        Fail();
     }
 }
 
-void TJournalDatabase::Fail(const std::string& what) const {
+void TJournalDatabase::Fail() const {
     const int code = db_ == nullptr ? SQLITE_NOMEM : sqlite3_extended_errcode(db_);
     const int systemError = db_ == nullptr ? 0 : sqlite3_system_errno(db_);
     std::string reason = db_ == nullptr ? sqlite3_errstr(code) : sqlite3_errmsg(db_);
     if (systemError != 0 && !IsCorruption(code)) {
         reason = std::generic_category().message(systemError);
     }
-    throw TJournalStoreError(path_.string() + ": " + reason + " (" + what + ")",
-                             IsCorruption(code));
+    throw TJournalStoreError(path_.string() + ": " + reason, IsCorruption(code));
 }
 
 std::int64_t TJournalDatabase::TextId(const std::string& text) {

@@ -75,7 +75,8 @@ private:
     struct TStatement;
 
     void Execute(const char* sql) const;
-    [[noreturn]] void Fail(const std::string& what) const;
+    // Raises the connection's last error, with the system's reason when there is one.
+    [[noreturn]] void Fail() const;
     std::int64_t TextId(const std::string& text);
     const std::string& Text(std::int64_t id) const;
     void InsertOne(const TStoredJournalEntry& entry);

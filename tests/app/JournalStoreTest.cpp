@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,26 @@ namespace korvinta {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Another program's hold on a store's write lock (a new store is made first), kept while it
+// lives: the writer waits for it.
+class WriteLock {
+public:
+    explicit WriteLock(const std::filesystem::path& path) {
+        { TJournalDatabase(path, TJournalDatabase::ReadWrite); }
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~WriteLock() {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 class JournalStoreTest : public ::testing::Test {
 protected:
@@ -93,11 +114,8 @@ TEST_F(JournalStoreTest, AppendsFromSeveralThreadsAllArrive) {
 // what does not fit is dropped (the newest, so history keeps no hole before the drop), counted,
 // and told once.
 TEST_F(JournalStoreTest, FullQueueDropsTheNewEntry) {
-    std::filesystem::create_directories(Path().parent_path());
-    { TJournalDatabase(Path(), TJournalDatabase::ReadWrite); }
-    sqlite3* blocker = nullptr;
-    ASSERT_EQ(sqlite3_open(Path().c_str(), &blocker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<WriteLock> lock;
+    lock.emplace(Path());
 
     TJournalStore store(Path(), 3);
     std::vector<int> accepted;
@@ -106,8 +124,7 @@ TEST_F(JournalStoreTest, FullQueueDropsTheNewEntry) {
             accepted.push_back(i);
         }
     }
-    sqlite3_exec(blocker, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(blocker);
+    lock.reset();
     ASSERT_TRUE(store.Flush(60s));
 
     // The queue's three, and perhaps one the writer had taken already: the first ones.
@@ -124,6 +141,22 @@ TEST_F(JournalStoreTest, FullQueueDropsTheNewEntry) {
     EXPECT_EQ(JournalStoreNoticeText(notices[0]),
               "Журнал не сохраняется на диск: запись на диск не успевает за журналом");
     EXPECT_TRUE(store.TakeNotices().empty());
+}
+
+// A disk that does not take the queued entries does not hold the program's end past the wait it
+// was given: what is left then is dropped, and the store stays sound.
+TEST_F(JournalStoreTest, ShutdownGivesUpAtItsDeadline) {
+    std::optional<WriteLock> lock;
+    lock.emplace(Path());
+    {
+        TJournalStore store(Path(), 100, 0ms);
+        for (int i = 0; i < 5; ++i) {
+            store.Append(NumberedEntry(i));
+        }
+    }
+    lock.reset();
+    EXPECT_TRUE(AllEntries(Path()).empty());
+    EXPECT_EQ(IntegrityCheck(Path()), "ok");
 }
 
 TEST_F(JournalStoreTest, DamagedFileIsMovedAsideAndANewOneStarted) {
