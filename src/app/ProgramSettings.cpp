@@ -1,8 +1,8 @@
 #include "app/ProgramSettings.h"
 
+#include "app/UserFolders.h"
 #include "platform/IniFile.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,22 +39,7 @@ std::optional<std::string> TextKey(const TIniFile& file, std::string_view ident)
 
 // Where settings go when the program's own folder cannot take them.
 fs::path UserConfigFolder() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && fs::path(configHome).is_absolute()) {
-        return configHome;
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return fs::path(home) / ".config";
-    }
-    // No HOME (a service, say): the account's home folder from the user database.
-    passwd entry{};
-    passwd* found = nullptr;
-    std::string buffer(16384, '\0');
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return fs::path(found->pw_dir) / ".config";
-    }
-    return fs::path(".config");
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 } // namespace

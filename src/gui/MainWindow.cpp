@@ -3,10 +3,12 @@
 #include "app/ConditionerTexts.h"
 #include "app/ControllerTexts.h"
 #include "app/JournalColours.h"
+#include "app/JournalStoreNotice.h"
 #include "app/LineChoice.h"
 #include "app/PortAccessHint.h"
 #include "app/PortOpenError.h"
 #include "app/SensorView.h"
+#include "app/StoredJournalEntry.h"
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmPlayer.h"
@@ -87,9 +89,10 @@ void SelectItem(QComboBox* box, const std::optional<std::string>& text) {
 } // namespace
 
 TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
-               std::unique_ptr<IAlarmSound> sound, QWidget* parent)
+               std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound,
+               QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
-      settingsFile_(std::move(settingsFile)),
+      settingsFile_(std::move(settingsFile)), store_(std::move(journalStoreFile)),
       sound_(sound ? std::move(sound)
                    : std::make_unique<AlarmPlayer>(std::filesystem::path(alarmFile).parent_path())),
       alarm_(*sound_) {
@@ -121,6 +124,10 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     connect(ui_->MIAbout, &QAction::triggered, this, [this] { MIAboutClick(); });
     disconnectTimer_.setInterval(20);
     connect(&disconnectTimer_, &QTimer::timeout, this, [this] { FinishDisconnect(); });
+    // The store writes on a thread of its own; what it has to say is fetched here.
+    storeNoticeTimer_.setInterval(500);
+    connect(&storeNoticeTimer_, &QTimer::timeout, this, [this] { ShowStoreNotices(); });
+    storeNoticeTimer_.start();
 
     FormCreate();
 
@@ -368,20 +375,20 @@ void TForm1::BConnectClick() {
     } catch (const PortOpenError& error) {
         AddJournal("Ошибка подключения к " + port);
         const std::string hint = PortAccessHintRussian(error.OSErrorNumber());
-        ShowConnectError("Порт не открыт: " + error.OSErrorMessage() +
-                         (hint.empty() ? "" : ". " + hint));
+        ShowStatusMessage("Порт не открыт: " + error.OSErrorMessage() +
+                          (hint.empty() ? "" : ". " + hint));
         return;
     } catch (const Exception&) {
         // The port refuses a name that is no device (the stack says so in English).
         AddJournal("Ошибка подключения к " + port);
-        ShowConnectError("Порт не найден: " + port);
+        ShowStatusMessage("Порт не найден: " + port);
         return;
     } catch (const std::exception& error) {
         AddJournal("Ошибка подключения к " + port);
         ShowConnectError("Порт не открыт: " + std::string(error.what()));
         return;
     }
-    ShowConnectError({});
+    ShowStatusMessage({});
     ui_->GroupBox1->setEnabled(false);
     ui_->BConnect->setEnabled(false);
     ui_->BDisconnect->setEnabled(true);
@@ -633,12 +640,13 @@ bool TForm1::PostToPollingThread(std::uint32_t message, std::uintptr_t wParam,
 void TForm1::AddJournal(const std::string& text, const TSRCParams* params) {
     try {
         journal_->Add(std::time(nullptr), text, params);
+        store_.Append(StoredJournalEntry(journal_->Journal(), 0, params));
     } catch (...) {
         // A journal entry never stops the window.
     }
 }
 
-void TForm1::ShowConnectError(const std::string& reason) {
+void TForm1::ShowStatusMessage(const std::string& reason) {
     QLabel* panel = panels_[MessagePanel];
     if (reason.empty()) {
         panel->clear();
@@ -648,6 +656,12 @@ void TForm1::ShowConnectError(const std::string& reason) {
     const QString text = Q(reason);
     panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->width() - 8));
     panel->setToolTip(text);
+}
+
+void TForm1::ShowStoreNotices() {
+    for (const TJournalStoreNotice& notice : store_.TakeNotices()) {
+        ShowStatusMessage(JournalStoreNoticeText(notice));
+    }
 }
 
 std::string TForm1::PortName() const {

@@ -2,6 +2,7 @@
 
 #include "app/Alarm.h"
 #include "app/AlarmSound.h"
+#include "app/JournalStore.h"
 #include "app/ModBusThread.h"
 #include "app/ProgramSettings.h"
 #include "gui/MainWindowLink.h"
@@ -34,10 +35,12 @@ class TForm1 final : public QMainWindow, public IMainWindowLink {
     Q_OBJECT
 public:
     // settingsFile is read now and written when the window closes; alarmFile is where the alarm
-    // sound is looked for (its folder is the program's). The alarm plays on the desktop's audio
-    // device unless another sound is given.
+    // sound is looked for (its folder is the program's); every journal entry is also kept in the
+    // journal store at journalStoreFile. The alarm plays on the desktop's audio device unless
+    // another sound is given.
     TForm1(std::filesystem::path settingsFile, std::string alarmFile,
-           std::unique_ptr<IAlarmSound> sound = nullptr, QWidget* parent = nullptr);
+           std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound = nullptr,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // IMainWindowLink
@@ -92,7 +95,9 @@ private:
     void MIAboutClick();
 
     void AddJournal(const std::string& text, const TSRCParams* params = nullptr);
-    void ShowConnectError(const std::string& reason);
+    // The message panel: why a connection failed, or what the journal store has to say.
+    void ShowStatusMessage(const std::string& reason);
+    void ShowStoreNotices();
     void ShowPicture();
     std::string PortName() const;
 
@@ -105,6 +110,8 @@ private:
     TProgramSettings settings_;
     TOwned<TModBusThread> pollingThread_;
     QTimer disconnectTimer_;
+    TJournalStore store_;
+    QTimer storeNoticeTimer_;
     std::unique_ptr<IAlarmSound> sound_;
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;

@@ -1,5 +1,6 @@
 // korvinta: the operator's window onto the СРК controller.
 
+#include "app/JournalStorePath.h"
 #include "app/ProgramSettings.h"
 #include "gui/MainThreadBridge.h"
 #include "gui/MainWindow.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
     MainThreadBridge bridge;
 
     const std::filesystem::path program = QCoreApplication::applicationFilePath().toStdString();
-    TForm1 form(SettingsFilePath(program), (program.parent_path() / "alarm.wav").string());
+    TForm1 form(SettingsFilePath(program), (program.parent_path() / "alarm.wav").string(),
+                JournalStorePath());
     form.show();
 
     // Stopped from outside, or the desktop session ends: closed as "Выход" closes it.

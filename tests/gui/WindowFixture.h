@@ -73,8 +73,12 @@ protected:
         SetSerialPortList(std::make_shared<const FixedPortList>(std::move(names)));
     }
 
-    TForm1& OpenWindow() {
+    // The journal store is the test's own too, never the user's.
+    std::filesystem::path StorePath() const { return folder_.Path() / "data" / "journal.sqlite3"; }
+
+    TForm1& OpenWindow(const std::filesystem::path& storePath = {}) {
         window_ = std::make_unique<TForm1>(SettingsPath(), AlarmFile(),
+                                           storePath.empty() ? StorePath() : storePath,
                                            std::make_unique<RecordingSound>(soundCalls_));
         window_->show();
         return *window_;

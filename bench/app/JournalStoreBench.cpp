@@ -1,0 +1,182 @@
+// The journal store: what adding an entry costs the window's thread, how much disk an entry
+// takes, and reading a week for the history page from a year of entries at a 20-second period
+// (1.6 million), built once in the system's temporary folder.
+
+#include "app/JournalStore.h"
+#include "platform/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvinta {
+namespace {
+
+constexpr std::time_t YearStart = 1766000000;
+constexpr std::time_t Period = 20;
+constexpr std::size_t YearOfEntries = 365 * 24 * 3600 / Period; // 1 576 800
+constexpr std::time_t Week = 7 * 24 * 3600;
+
+// A cycle as a controller with six air conditioners reports it, temperatures moving with i.
+TSRCParams Cycle(std::size_t i) {
+    TSRCParams params;
+    params.ConditionerCount = 6;
+    params.LimitTemperature = 40;
+    params.InternalTemperature = static_cast<std::int16_t>(22 + i / 180 % 6);
+    params.ExternalTemperature = static_cast<std::int16_t>(-10 + i / 90 % 25);
+    params.SwitchPeriod = 60;
+    params.FirmwareVersion = 0x0102;
+    for (int n = 1; n <= MaxConditioners; ++n) {
+        params.Conditioners[n].UnitState = n > 6 ? 255 : (n + i / 180) % 3 == 0 ? 1 : 0;
+    }
+    return params;
+}
+
+// Entries as the window stores them: mostly polling cycles, now and then an event without one.
+std::vector<TStoredJournalEntry> Entries(std::size_t first, std::size_t count) {
+    TJournal journal;
+    std::vector<TStoredJournalEntry> entries;
+    entries.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::time_t when = YearStart + static_cast<std::time_t>(i) * Period;
+        if (i % 1000 == 999) {
+            journal.Add(when, "Потеря связи с /dev/ttyUSB0", nullptr);
+            entries.push_back(StoredJournalEntry(journal, 0, nullptr));
+        } else {
+            const TSRCParams params = Cycle(i);
+            journal.Add(when, "Запрос параметров", &params);
+            entries.push_back(StoredJournalEntry(journal, 0, &params));
+        }
+    }
+    return entries;
+}
+
+std::uintmax_t StoreSize(const std::filesystem::path& path) {
+    std::uintmax_t size = 0;
+    for (const char* suffix : {"", "-wal"}) {
+        std::error_code ignored;
+        const auto part = std::filesystem::file_size(path.string() + suffix, ignored);
+        size += ignored ? 0 : part;
+    }
+    return size;
+}
+
+// What AddJournal does: the list's entry, and the same entry handed to the store. Beside the
+// mean: the slowest additions (the main thread shares two cores with the writer and the rest).
+void BM_AddJournalEntryWithStore(benchmark::State& state) {
+    TempFolder folder;
+    TJournalStore store(folder.Path() / "journal.sqlite3", 1 << 16);
+    TJournal journal;
+    const TSRCParams params = Cycle(0);
+    std::time_t when = YearStart;
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        journal.Add(when++, "Запрос параметров", &params);
+        store.Append(StoredJournalEntry(journal, 0, &params));
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(micros.begin(), micros.end());
+    const auto quantile = [&](double q) {
+        return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
+    state.counters["p99_us"] = quantile(0.99);
+    state.counters["p999_us"] = quantile(0.999);
+    state.counters["max_us"] = micros.back();
+    state.counters["over_1ms"] =
+        static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 1000.0));
+    state.counters["dropped"] = static_cast<double>(store.Dropped());
+}
+BENCHMARK(BM_AddJournalEntryWithStore)->Iterations(20000)->UseRealTime();
+
+// The list alone, for comparison.
+void BM_AddJournalEntry(benchmark::State& state) {
+    TJournal journal;
+    const TSRCParams params = Cycle(0);
+    std::time_t when = YearStart;
+    for (auto _ : state) {
+        journal.Add(when++, "Запрос параметров", &params);
+    }
+}
+BENCHMARK(BM_AddJournalEntry)->Iterations(20000)->UseRealTime();
+
+// Entries through the writer thread until they are on disk, one transaction each as in use;
+// the time is per entry.
+void BM_StoreWriteEntry(benchmark::State& state) {
+    constexpr std::size_t Count = 2000;
+    const auto entries = Entries(0, Count);
+    double bytesPerEntry = 0;
+    for (auto _ : state) {
+        TempFolder folder;
+        const auto path = folder.Path() / "journal.sqlite3";
+        {
+            TJournalStore store(path, Count);
+            for (const auto& entry : entries) {
+                store.Append(entry);
+            }
+            store.Flush(std::chrono::minutes(5));
+        }
+        bytesPerEntry = static_cast<double>(StoreSize(path)) / static_cast<double>(Count);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Count));
+    state.counters["bytes_per_entry"] = bytesPerEntry;
+}
+BENCHMARK(BM_StoreWriteEntry)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+class YearStore {
+public:
+    YearStore() {
+        TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
+        constexpr std::size_t Chunk = 100000;
+        for (std::size_t first = 0; first < YearOfEntries; first += Chunk) {
+            database.InsertAll(Entries(first, std::min(Chunk, YearOfEntries - first)));
+        }
+    }
+    std::filesystem::path Path() const { return folder_.Path() / "journal.sqlite3"; }
+
+private:
+    TempFolder folder_;
+};
+
+const YearStore& Year() {
+    static const YearStore store;
+    return store;
+}
+
+constexpr std::time_t LastWeek =
+    YearStart + static_cast<std::time_t>(YearOfEntries) * Period - Week;
+
+void BM_WeekOfEntriesFromAYear(benchmark::State& state) {
+    const TJournalDatabase database(Year().Path(), TJournalDatabase::ReadOnly);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        count = database.Entries(LastWeek, LastWeek + Week, TJournalOrder::NewestFirst).size();
+    }
+    state.counters["entries"] = static_cast<double>(count);
+    state.counters["store_entries"] = static_cast<double>(database.Count());
+    state.counters["bytes_per_entry"] =
+        static_cast<double>(StoreSize(Year().Path())) / static_cast<double>(YearOfEntries);
+}
+BENCHMARK(BM_WeekOfEntriesFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_WeekChartFromAYear(benchmark::State& state) {
+    const TJournalDatabase database(Year().Path(), TJournalDatabase::ReadOnly);
+    std::size_t points = 0;
+    for (auto _ : state) {
+        points = database.TemperatureSeries(LastWeek, LastWeek + Week, 2000).size();
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_WeekChartFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
+} // namespace korvinta
+
+BENCHMARK_MAIN();

@@ -1,0 +1,367 @@
+#include "app/JournalDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace korvinta {
+namespace {
+
+// Marks our files, so another program's database at the store's path counts as not ours.
+constexpr int ApplicationId = 0x4B4A5331; // "KJS1"
+
+constexpr const char* Schema = R"(
+CREATE TABLE texts(id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);
+CREATE TABLE entries(
+    id INTEGER PRIMARY KEY,
+    time INTEGER NOT NULL,
+    time_text TEXT NOT NULL,
+    event INTEGER NOT NULL,
+    s1 INTEGER NOT NULL, s2 INTEGER NOT NULL, s3 INTEGER NOT NULL,
+    s4 INTEGER NOT NULL, s5 INTEGER NOT NULL, s6 INTEGER NOT NULL,
+    s7 INTEGER NOT NULL, s8 INTEGER NOT NULL, s9 INTEGER NOT NULL,
+    limit_text INTEGER NOT NULL,
+    sensor_text INTEGER NOT NULL,
+    -- The polling cycle's record; all NULL for an entry without one.
+    cycle_state INTEGER,
+    conditioner_count INTEGER,
+    limit_temperature INTEGER,
+    internal_temperature INTEGER,
+    external_temperature INTEGER,
+    sensor_mode INTEGER,
+    switch_period INTEGER,
+    firmware_version INTEGER,
+    u1 INTEGER, u2 INTEGER, u3 INTEGER, u4 INTEGER, u5 INTEGER,
+    u6 INTEGER, u7 INTEGER, u8 INTEGER, u9 INTEGER,
+    fault INTEGER);
+CREATE INDEX entries_time ON entries(time);
+)";
+
+constexpr const char* EntryColumns =
+    "time, time_text, event, s1, s2, s3, s4, s5, s6, s7, s8, s9, limit_text, sensor_text, "
+    "cycle_state, conditioner_count, limit_temperature, internal_temperature, "
+    "external_temperature, sensor_mode, switch_period, firmware_version, "
+    "u1, u2, u3, u4, u5, u6, u7, u8, u9, fault";
+constexpr int EntryColumnCount = 32;
+constexpr int FirstStateColumn = 3;
+constexpr int LimitTextColumn = 12;
+constexpr int FirstCycleColumn = 14;
+constexpr int FirstUnitColumn = 22;
+constexpr int FaultColumn = 31;
+
+bool IsCorruption(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+} // namespace
+
+struct TJournalDatabase::TStatement {
+    TStatement(const TJournalDatabase& owner, const std::string& sql) : owner_(owner) {
+        if (sqlite3_prepare_v2(owner.db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
+            owner.Fail();
+        }
+    }
+    ~TStatement() { sqlite3_finalize(statement_); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    // Parameters and columns count from 0.
+    void Bind(int index, std::int64_t value) {
+        Check(sqlite3_bind_int64(statement_, index + 1, value));
+    }
+    void BindNull(int index) { Check(sqlite3_bind_null(statement_, index + 1)); }
+    void Bind(int index, const std::string& text) {
+        Check(sqlite3_bind_text(statement_, index + 1, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+    }
+    // True while there is a row.
+    bool Step() {
+        const int code = sqlite3_step(statement_);
+        if (code == SQLITE_ROW) {
+            return true;
+        }
+        if (code != SQLITE_DONE) {
+            owner_.Fail();
+        }
+        return false;
+    }
+    void Reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    double Real(int column) const { return sqlite3_column_double(statement_, column); }
+    std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return text == nullptr ? std::string()
+                               : std::string(text, static_cast<std::size_t>(
+                                                       sqlite3_column_bytes(statement_, column)));
+    }
+
+private:
+    void Check(int code) const {
+        if (code != SQLITE_OK) {
+            owner_.Fail();
+        }
+    }
+
+    const TJournalDatabase& owner_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode) : path_(path) {
+    if (mode == ReadWrite) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error) {
+            throw TJournalStoreError(path.parent_path().string() + ": " + error.message(), false);
+        }
+    }
+    const int flags =
+        mode == ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    const int opened = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    try {
+        if (opened != SQLITE_OK) {
+            Fail();
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        // Another program of ours on the same store waits its turn rather than failing.
+        sqlite3_busy_timeout(db_, 2000);
+        if (mode == ReadWrite) {
+            // FULL: a committed entry survives a power cut, not only a crash.
+            Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        }
+        // Checked and, for a new file, made inside one write transaction, so two programs
+        // starting on the same new file do not both make it.
+        if (mode == ReadWrite) {
+            Execute("BEGIN IMMEDIATE");
+        }
+        std::int64_t id = 0;
+        std::int64_t tableCount = 0;
+        {
+            TStatement header(*this, "PRAGMA application_id");
+            header.Step();
+            id = header.Int(0);
+            TStatement tables(*this, "SELECT count(*) FROM sqlite_master");
+            tables.Step();
+            tableCount = tables.Int(0);
+        }
+        if (id != ApplicationId) {
+            if (id != 0 || tableCount != 0 || mode != ReadWrite) {
+                throw TJournalStoreError(path.string() + ": not a journal store", true);
+            }
+            Execute(Schema);
+            Execute(("PRAGMA application_id=" + std::to_string(ApplicationId)).c_str());
+        }
+        if (mode == ReadWrite) {
+            Execute("COMMIT");
+        }
+        if (mode == ReadWrite) {
+            std::string values = "?";
+            for (int column = 1; column < EntryColumnCount; ++column) {
+                values += ", ?";
+            }
+            insert_ =
+                std::make_unique<TStatement>(*this, std::string("INSERT INTO entries(") +
+                                                        EntryColumns + ") VALUES(" + values + ")");
+            findText_ = std::make_unique<TStatement>(*this, "SELECT id FROM texts WHERE text = ?");
+            addText_ = std::make_unique<TStatement>(*this, "INSERT INTO texts(text) VALUES(?)");
+        }
+    } catch (...) {
+        insert_.reset();
+        findText_.reset();
+        addText_.reset();
+        sqlite3_close_v2(db_);
+        throw;
+    }
+}
+
+TJournalDatabase::~TJournalDatabase() {
+    insert_.reset();
+    findText_.reset();
+    addText_.reset();
+    sqlite3_close_v2(db_);
+}
+
+void TJournalDatabase::Execute(const char* sql) const {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Fail();
+    }
+}
+
+void TJournalDatabase::Fail() const {
+    const int code = db_ == nullptr ? SQLITE_NOMEM : sqlite3_extended_errcode(db_);
+    const int systemError = db_ == nullptr ? 0 : sqlite3_system_errno(db_);
+    std::string reason = db_ == nullptr ? sqlite3_errstr(code) : sqlite3_errmsg(db_);
+    if (systemError != 0 && !IsCorruption(code)) {
+        reason = std::generic_category().message(systemError);
+    }
+    throw TJournalStoreError(path_.string() + ": " + reason, IsCorruption(code));
+}
+
+std::int64_t TJournalDatabase::TextId(const std::string& text) {
+    if (const auto found = textIds_.find(text); found != textIds_.end()) {
+        return found->second;
+    }
+    findText_->Reset();
+    findText_->Bind(0, text);
+    std::int64_t id = 0;
+    if (findText_->Step()) {
+        id = findText_->Int(0);
+    } else {
+        addText_->Reset();
+        addText_->Bind(0, text);
+        addText_->Step();
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    findText_->Reset();
+    textIds_.emplace(text, id);
+    return id;
+}
+
+void TJournalDatabase::InsertOne(const TStoredJournalEntry& entry) {
+    TStatement& insert = *insert_;
+    insert.Reset();
+    insert.Bind(0, static_cast<std::int64_t>(entry.Time));
+    insert.Bind(1, entry.TimeText);
+    insert.Bind(2, TextId(entry.Event));
+    for (int n = 0; n < MaxConditioners; ++n) {
+        insert.Bind(FirstStateColumn + n, TextId(entry.States[static_cast<std::size_t>(n)]));
+    }
+    insert.Bind(LimitTextColumn, TextId(entry.Limit));
+    insert.Bind(LimitTextColumn + 1, TextId(entry.Sensor));
+    if (entry.Cycle) {
+        const TStoredCycle& cycle = *entry.Cycle;
+        const std::int64_t values[] = {cycle.State,
+                                       cycle.ConditionerCount,
+                                       cycle.LimitTemperature,
+                                       cycle.InternalTemperature,
+                                       cycle.ExternalTemperature,
+                                       cycle.SensorMode,
+                                       cycle.SwitchPeriod,
+                                       cycle.FirmwareVersion};
+        for (int i = 0; i < FirstUnitColumn - FirstCycleColumn; ++i) {
+            insert.Bind(FirstCycleColumn + i, values[i]);
+        }
+        for (int n = 0; n < MaxConditioners; ++n) {
+            insert.Bind(FirstUnitColumn + n, cycle.UnitStates[static_cast<std::size_t>(n)]);
+        }
+        insert.Bind(FaultColumn, CycleHasFault(cycle) ? 1 : 0);
+    } else {
+        for (int column = FirstCycleColumn; column < EntryColumnCount; ++column) {
+            insert.BindNull(column);
+        }
+    }
+    insert.Step();
+    insert.Reset();
+}
+
+void TJournalDatabase::Insert(const TStoredJournalEntry& entry) {
+    InsertAll({entry});
+}
+
+void TJournalDatabase::InsertAll(const std::vector<TStoredJournalEntry>& entries) {
+    Execute("BEGIN IMMEDIATE");
+    try {
+        for (const TStoredJournalEntry& entry : entries) {
+            InsertOne(entry);
+        }
+        Execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Texts added in the transaction are gone with it.
+        textIds_.clear();
+        throw;
+    }
+}
+
+const std::string& TJournalDatabase::Text(std::int64_t id) const {
+    auto found = texts_.find(id);
+    if (found == texts_.end()) {
+        TStatement all(*this, "SELECT id, text FROM texts");
+        while (all.Step()) {
+            texts_[all.Int(0)] = all.Text(1);
+        }
+        found = texts_.find(id);
+        if (found == texts_.end()) {
+            throw TJournalStoreError(path_.string() + ": an entry refers to a missing text", true);
+        }
+    }
+    return found->second;
+}
+
+std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std::time_t to,
+                                                           TJournalOrder order) const {
+    const char* direction = order == TJournalOrder::OldestFirst ? "ASC" : "DESC";
+    TStatement select(*this, std::string("SELECT ") + EntryColumns +
+                                 " FROM entries WHERE time >= ? AND time < ? ORDER BY time " +
+                                 direction + ", id " + direction);
+    select.Bind(0, static_cast<std::int64_t>(from));
+    select.Bind(1, static_cast<std::int64_t>(to));
+    std::vector<TStoredJournalEntry> entries;
+    while (select.Step()) {
+        TStoredJournalEntry& entry = entries.emplace_back();
+        entry.Time = static_cast<std::time_t>(select.Int(0));
+        entry.TimeText = select.Text(1);
+        entry.Event = Text(select.Int(2));
+        for (int n = 0; n < MaxConditioners; ++n) {
+            entry.States[static_cast<std::size_t>(n)] = Text(select.Int(FirstStateColumn + n));
+        }
+        entry.Limit = Text(select.Int(LimitTextColumn));
+        entry.Sensor = Text(select.Int(LimitTextColumn + 1));
+        if (!select.IsNull(FirstCycleColumn)) {
+            TStoredCycle& cycle = entry.Cycle.emplace();
+            int column = FirstCycleColumn;
+            cycle.State = static_cast<std::uint8_t>(select.Int(column++));
+            cycle.ConditionerCount = static_cast<std::uint8_t>(select.Int(column++));
+            cycle.LimitTemperature = static_cast<std::int16_t>(select.Int(column++));
+            cycle.InternalTemperature = static_cast<std::int16_t>(select.Int(column++));
+            cycle.ExternalTemperature = static_cast<std::int16_t>(select.Int(column++));
+            cycle.SensorMode = static_cast<std::uint8_t>(select.Int(column++));
+            cycle.SwitchPeriod = static_cast<std::int16_t>(select.Int(column++));
+            cycle.FirmwareVersion = static_cast<std::int32_t>(select.Int(column++));
+            for (std::int32_t& state : cycle.UnitStates) {
+                state = static_cast<std::int32_t>(select.Int(column++));
+            }
+        }
+    }
+    return entries;
+}
+
+std::vector<TTemperaturePoint> TJournalDatabase::TemperatureSeries(std::time_t from, std::time_t to,
+                                                                   std::size_t maxPoints) const {
+    std::vector<TTemperaturePoint> points;
+    if (to <= from || maxPoints == 0) {
+        return points;
+    }
+    // Stretches of equal length; integer arithmetic keeps every cycle in exactly one.
+    TStatement select(*this, "SELECT min(time), avg(internal_temperature), "
+                             "avg(external_temperature), avg(limit_temperature), max(fault), "
+                             "count(*) FROM entries "
+                             "WHERE time >= ?1 AND time < ?2 AND cycle_state = 0 "
+                             "GROUP BY (time - ?1) * ?3 / (?2 - ?1) ORDER BY 1");
+    select.Bind(0, static_cast<std::int64_t>(from));
+    select.Bind(1, static_cast<std::int64_t>(to));
+    select.Bind(2, static_cast<std::int64_t>(maxPoints));
+    while (select.Step()) {
+        TTemperaturePoint& point = points.emplace_back();
+        point.Time = static_cast<std::time_t>(select.Int(0));
+        point.InternalTemperature = select.Real(1);
+        point.ExternalTemperature = select.Real(2);
+        point.LimitTemperature = select.Real(3);
+        point.Fault = select.Int(4) != 0;
+        point.Cycles = static_cast<std::size_t>(select.Int(5));
+    }
+    return points;
+}
+
+std::size_t TJournalDatabase::Count() const {
+    TStatement count(*this, "SELECT count(*) FROM entries");
+    count.Step();
+    return static_cast<std::size_t>(count.Int(0));
+}
+
+} // namespace korvinta
