@@ -385,7 +385,7 @@ void TForm1::BConnectClick() {
         return;
     } catch (const std::exception& error) {
         AddJournal("Ошибка подключения к " + port);
-        ShowConnectError("Порт не открыт: " + std::string(error.what()));
+        ShowStatusMessage("Порт не открыт: " + std::string(error.what()));
         return;
     }
     ShowStatusMessage({});
