@@ -14,8 +14,8 @@ class TIniFile;
 
 // The process-wide settings.
 struct TProgramSettings {
-    std::uint8_t CommunicationMode = 0;  // 0 Modbus RTU, 1 West ASCII
-    std::uint8_t MemoryReadFunction = 3; // 1..4
+    std::uint8_t CommunicationMode = 0;   // 0 Modbus RTU, 1 West ASCII
+    std::uint8_t MemoryReadFunction = 3;  // 1..4
     std::uint8_t MemoryWriteFunction = 6; // fixed, never stored
     std::uint32_t RefreshTime = 20;
     std::uint8_t RefreshTimeMeasure = 0; // 0 seconds, 1 minutes, 2 hours
