@@ -15,6 +15,13 @@ if(KORVINTA_SANITIZE)
     add_link_options(${san_flags})
 endif()
 
+# korvinta_unity(<target>): compiles a test or benchmark program's sources in batches, so the
+# GoogleTest, Google Benchmark and Qt headers are parsed once a batch instead of once a file. Names
+# at namespace scope must therefore differ between the files of one program.
+function(korvinta_unity target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${KORVINTA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # korvinta_library(<folder> SOURCES ... DEPENDS ...): the static library of one source folder.
 function(korvinta_library folder)
     cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
@@ -31,6 +38,7 @@ endfunction()
 function(korvinta_test name)
     cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
+    korvinta_unity(${name})
     target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} GTest::gtest GTest::gmock Threads::Threads)
@@ -49,6 +57,7 @@ endfunction()
 function(korvinta_bench name)
     cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
+    korvinta_unity(${name})
     target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} benchmark::benchmark Threads::Threads)

@@ -1,5 +1,7 @@
 #include "app/AlarmRule.h"
 
+#include "app/AlarmCauses.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,8 +30,6 @@ TSRCParams QuietRecord() {
     params.SensorMode = 0;
     return params;
 }
-
-constexpr std::uint16_t AllCauses = 0x3FF;
 
 TEST(AlarmRule, Decision) {
     const AlarmCase cases[] = {

@@ -1,5 +1,7 @@
 #include "app/Alarm.h"
 
+#include "app/AlarmCauses.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -91,7 +93,6 @@ TStep PlayAlarm(std::uint8_t mode) {
 }
 
 constexpr std::uint16_t Units1To4 = 15;
-constexpr std::uint16_t AllCauses = 0x3FF;
 
 struct TScenario {
     std::string Name;

@@ -42,13 +42,13 @@ TSRCParams ThreeUnits() {
     return params;
 }
 
-struct Case {
+struct TextCase {
     const char* Name;
     std::function<void(TJournal&)> Fill;
     std::string Bytes;
 };
 
-class JournalTextFile : public ::testing::TestWithParam<Case> {
+class JournalTextFile : public ::testing::TestWithParam<TextCase> {
 protected:
     UtcZone zone_;
     TempFolder folder_;
@@ -68,36 +68,37 @@ const TSRCParams threeUnits = ThreeUnits();
 INSTANTIATE_TEST_SUITE_P(
     Cases, JournalTextFile,
     ::testing::Values(
-        Case{"Empty", [](TJournal&) {}, Header},
-        Case{"EntryWithoutData", [](TJournal& j) { j.Add(0, "Запуск программы", nullptr); },
-             Header + "01/01/70 00:00:00;" + Start + ";;;;;;;;;;;\r\n"},
-        Case{"NewestFirst",
-             [](TJournal& j) {
-                 j.Add(0, "Запуск программы", nullptr);
-                 j.Add(1, "Подключение к /dev/ttyV0", nullptr);
-             },
-             Header + "01/01/70 00:00:01;" + Connect + ";;;;;;;;;;;\r\n" + "01/01/70 00:00:00;" +
-                 Start + ";;;;;;;;;;;\r\n"},
-        Case{"EntryWithData", [](TJournal& j) { j.Add(0, "Запрос параметров", &threeUnits); },
-             Header + "01/01/70 00:00:00;" + Request + ";" + On + ";" + Off + ";" + NoLink + ";" +
-                 Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";40;41\r\n"},
-        Case{"LettersWindows1251Has", [](TJournal& j) { j.Add(0, "Ёлка ёж №5 € «»", nullptr); },
-             Header +
-                 "01/01/70 00:00:00;\xA8\xEB\xEA\xE0 \xB8\xE6 \xB9"
-                 "5 \x88 \xAB\xBB" +
-                 ";;;;;;;;;;;\r\n"},
-        Case{"CharactersOutsideWindows1251",
-             [](TJournal& j) { j.Add(0, "Порт 中 😀 ä;x", nullptr); },
-             Header + "01/01/70 00:00:00;\xCF\xEE\xF0\xF2 ? ? ?;x;;;;;;;;;;;\r\n"},
-        Case{"InvalidUtf8",
-             [](TJournal& j) {
-                 j.Add(0,
-                       std::string("a\xFF"
-                                   "b\xD0",
-                                   4),
-                       nullptr);
-             },
-             Header + "01/01/70 00:00:00;a?b?;;;;;;;;;;;\r\n"}),
+        TextCase{"Empty", [](TJournal&) {}, Header},
+        TextCase{"EntryWithoutData", [](TJournal& j) { j.Add(0, "Запуск программы", nullptr); },
+                 Header + "01/01/70 00:00:00;" + Start + ";;;;;;;;;;;\r\n"},
+        TextCase{"NewestFirst",
+                 [](TJournal& j) {
+                     j.Add(0, "Запуск программы", nullptr);
+                     j.Add(1, "Подключение к /dev/ttyV0", nullptr);
+                 },
+                 Header + "01/01/70 00:00:01;" + Connect + ";;;;;;;;;;;\r\n" +
+                     "01/01/70 00:00:00;" + Start + ";;;;;;;;;;;\r\n"},
+        TextCase{"EntryWithData", [](TJournal& j) { j.Add(0, "Запрос параметров", &threeUnits); },
+                 Header + "01/01/70 00:00:00;" + Request + ";" + On + ";" + Off + ";" + NoLink +
+                     ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off +
+                     ";40;41\r\n"},
+        TextCase{"LettersWindows1251Has", [](TJournal& j) { j.Add(0, "Ёлка ёж №5 € «»", nullptr); },
+                 Header +
+                     "01/01/70 00:00:00;\xA8\xEB\xEA\xE0 \xB8\xE6 \xB9"
+                     "5 \x88 \xAB\xBB" +
+                     ";;;;;;;;;;;\r\n"},
+        TextCase{"CharactersOutsideWindows1251",
+                 [](TJournal& j) { j.Add(0, "Порт 中 😀 ä;x", nullptr); },
+                 Header + "01/01/70 00:00:00;\xCF\xEE\xF0\xF2 ? ? ?;x;;;;;;;;;;;\r\n"},
+        TextCase{"InvalidUtf8",
+                 [](TJournal& j) {
+                     j.Add(0,
+                           std::string("a\xFF"
+                                       "b\xD0",
+                                       4),
+                           nullptr);
+                 },
+                 Header + "01/01/70 00:00:00;a?b?;;;;;;;;;;;\r\n"}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 class JournalTextFileSave : public ::testing::Test {

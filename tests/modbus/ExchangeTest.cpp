@@ -2,6 +2,7 @@
 // went wrong and leaves the port unlocked.
 
 #include "modbus/ModBusTestSupport.h"
+#include "modbus/ResultName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 
 namespace korvinta {
 namespace {
-
-const BYTES ReadOneRequest = {0x01, 0x03, 0x00, 0x08, 0x00, 0x01, 0x05, 0xC8};
-const BYTES Answer1234 = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
-
-std::string Name(TProtocolIOResult result) {
-    return ProtocolIOResultName(result);
-}
 
 class Exchange : public ::testing::Test {
 protected:

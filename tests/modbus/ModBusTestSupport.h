@@ -34,6 +34,10 @@ inline TOwned<TTestRTUDriver> QuietDriver() {
     return TOwned<TTestRTUDriver>(new TTestRTUDriver(nullptr));
 }
 
+// Station 1 asked for one register at address 8, and its answer carrying 1234.
+inline const BYTES ReadOneRequest = {0x01, 0x03, 0x00, 0x08, 0x00, 0x01, 0x05, 0xC8};
+inline const BYTES Answer1234 = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
+
 // A frame with its CRC appended.
 inline BYTES Framed(std::initializer_list<std::uint8_t> body) {
     BYTES frame(body);

@@ -3,6 +3,7 @@
 
 #include "modbus/LibModbusServer.h"
 #include "modbus/ModBusRTUDriver.h"
+#include "modbus/ResultName.h"
 #include "ports/PortTestSupport.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
@@ -18,10 +19,6 @@
 
 namespace korvinta {
 namespace {
-
-std::string Name(TProtocolIOResult result) {
-    return ProtocolIOResultName(result);
-}
 
 // A 32-bit pattern as two registers, low word at the lower address.
 void PutLowWordFirst(std::uint16_t* registers, std::uint32_t value) {

@@ -4,6 +4,7 @@
 #include "drivers/ScanableTag.h"
 #include "modbus/ModBusTagBuilder.h"
 #include "modbus/ModBusTestSupport.h"
+#include "modbus/ResultName.h"
 #include "modbus/ScanCandidates.h"
 #include "platform/Exception.h"
 
@@ -16,10 +17,6 @@
 
 namespace korvinta {
 namespace {
-
-std::string Name(TProtocolIOResult result) {
-    return ProtocolIOResultName(result);
-}
 
 using TSpans = std::vector<std::pair<std::int32_t, std::int32_t>>;
 

@@ -1,6 +1,6 @@
 #include "sim/ModbusSlave.h"
 
-#include "modbus/Crc16.h"
+#include "sim/SimFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,6 @@
 
 namespace korvinta {
 namespace {
-
-SimBytes Framed(SimBytes frame) {
-    frame.resize(frame.size() + 2);
-    AppendCrc16(frame);
-    return frame;
-}
 
 struct ExchangeCase {
     std::string name;

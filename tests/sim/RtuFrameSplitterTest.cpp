@@ -1,6 +1,6 @@
 #include "sim/RtuFrameSplitter.h"
 
-#include "modbus/Crc16.h"
+#include "sim/SimFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,6 @@ namespace korvinta {
 namespace {
 
 using namespace std::chrono_literals;
-
-const SimClock::time_point T0{};
-
-SimBytes Framed(SimBytes frame) {
-    frame.resize(frame.size() + 2);
-    AppendCrc16(frame);
-    return frame;
-}
 
 SimBytes Join(std::initializer_list<SimBytes> parts) {
     SimBytes all;

@@ -1,4 +1,5 @@
 #include "sim/AsciiFrameSplitter.h"
+#include "sim/SimFrames.h"
 #include "sim/WestSlave.h"
 #include "sim/WestValue.h"
 
@@ -10,8 +11,6 @@ namespace korvinta {
 namespace {
 
 using namespace std::chrono_literals;
-
-const SimClock::time_point T0{};
 
 SimBytes B(const std::string& text) {
     return SimBytes(text.begin(), text.end());
