@@ -12,14 +12,17 @@
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmPlayer.h"
+#include "gui/BusMonitorPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
+#include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortList.h"
+#include "ports/IOMonitor.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
@@ -109,6 +112,14 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
+    // The link's health has a panel of its own: the others keep their contents.
+    linkPanel_ = new LinkStatusPanel(ui_->StatusBar1);
+    ui_->StatusBar1->addPermanentWidget(linkPanel_);
+    // Every frame on the line, after the journal.
+    ioMonitor_ = std::make_shared<TIOMonitor>();
+    busMonitor_ = new BusMonitorPage(ioMonitor_);
+    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1, busMonitor_,
+                                 QStringLiteral("Обмен"));
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });
@@ -370,6 +381,8 @@ void TForm1::BConnectClick() {
         thread->SetOnData(TSRCParamsEvent::Bind<&TForm1::OnThreadData>(this));
         thread->SetOnPortLost(TNotifyEvent::Bind<&TForm1::OnPortLost>(this));
         thread->SetOnPortRestored(TNotifyEvent::Bind<&TForm1::OnPortRestored>(this));
+        thread->SetIOMonitor(ioMonitor_);
+        busMonitor_->SetRtu(connection.CommunicationMode == 0);
         thread->Start();
         pollingThread_ = std::move(thread);
     } catch (const PortOpenError& error) {
@@ -393,6 +406,8 @@ void TForm1::BConnectClick() {
     ui_->BConnect->setEnabled(false);
     ui_->BDisconnect->setEnabled(true);
     SetDataControls(true);
+    freshness_.Start();
+    ShowFreshness();
     AddJournal("Подключение к " + port);
 }
 
@@ -431,6 +446,8 @@ void TForm1::ShowDisconnected() {
     ui_->BDisconnect->setEnabled(false);
     ui_->GroupBox1->setEnabled(true);
     CBCOMPortNameChange();
+    freshness_.Start();
+    ShowFreshness();
 }
 
 void TForm1::SetDataControls(bool enabled) {
@@ -447,6 +464,7 @@ void TForm1::SetDataControls(bool enabled) {
 }
 
 void TForm1::OnThreadData(const TSRCParams& params) {
+    freshness_.CycleDone(params.State == StateGood, Now());
     if (params.State == StateGood) {
         for (int n = 1; n <= MaxConditioners; ++n) {
             const bool shown = params.ConditionerCount >= n;
@@ -476,6 +494,7 @@ void TForm1::OnThreadData(const TSRCParams& params) {
     }
     const TAlarmChange alarm = alarm_.Decide(params, settings_);
     alarmBanner_->ShowCauses(alarm_.CauseTexts());
+    ShowFreshness();
     if (alarm == acStarted) {
         QApplication::alert(this); // a muted desktop still shows it
     }
@@ -484,10 +503,14 @@ void TForm1::OnThreadData(const TSRCParams& params) {
 }
 
 void TForm1::OnPortLost(TObject* /*sender*/) {
+    freshness_.PortLost();
+    ShowFreshness();
     AddJournal("Потеря связи с " + PortName());
 }
 
 void TForm1::OnPortRestored(TObject* /*sender*/) {
+    freshness_.PortRestored();
+    ShowFreshness();
     AddJournal("Подключение к " + PortName());
 }
 
@@ -532,6 +555,42 @@ void TForm1::ShowConditioner(int index, const TConditioner* conditioner) {
     table->setUpdatesEnabled(true);
 }
 
+void TForm1::ShowFreshness() {
+    const bool stale = pollingThread_ && freshness_.Stale();
+    if (pollingThread_) {
+        linkPanel_->Show(freshness_);
+    } else {
+        linkPanel_->Hide();
+    }
+    // Live colours are drawn with the values; stale ones are all grey.
+    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
+                          ui_->ExternalSensor}) {
+        QFont font = label->font();
+        font.setItalic(stale);
+        label->setFont(font);
+        const bool ownColour = label == ui_->InternalSensor || label == ui_->ExternalSensor;
+        if (stale || !ownColour) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText,
+                             stale ? QtColor(Grey) : QPalette().color(QPalette::WindowText));
+            label->setPalette(palette);
+        }
+    }
+    QTableWidget* table = ui_->LVConditioner;
+    QFont cellFont = table->font();
+    cellFont.setItalic(stale);
+    for (int column = 1; column < table->columnCount(); ++column) {
+        for (int row = 0; row < ConditionerRows; ++row) {
+            QTableWidgetItem* item = table->item(row, column);
+            item->setFont(cellFont);
+            if (stale) {
+                item->setForeground(QtBrush(Grey));
+            }
+        }
+    }
+    FormResize();
+}
+
 void TForm1::ShowSoundState() {
     panels_[SoundPanel]->setText(settings_.SoundMode ? "Звук: ВКЛ" : "Звук: ВЫКЛ");
 }
@@ -554,6 +613,9 @@ void TForm1::FormResize() {
         if (index != VersionPanel) {
             rest -= PanelWidths[index];
         }
+    }
+    if (linkPanel_ != nullptr && !linkPanel_->isHidden()) {
+        rest -= linkPanel_->width() + std::max(spacing, 0);
     }
     // The status bar's own margins and the gaps between the panels.
     rest -= 3 * std::max(spacing, 0) + 2 * 6;
