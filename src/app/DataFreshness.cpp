@@ -18,13 +18,16 @@ void TDataFreshness::CycleDone(bool good, TDateTime stamp) {
         lastGood_ = stamp;
         failedInRow_ = 0;
         portLost_ = false;
+        valuesOld_ = false;
     } else {
         ++failedInRow_;
+        valuesOld_ = true;
     }
 }
 
 void TDataFreshness::PortLost() {
     portLost_ = true;
+    valuesOld_ = true;
 }
 
 void TDataFreshness::PortRestored() {

@@ -22,7 +22,7 @@ public:
 
     // Whether the values shown are older than the last cycle (or none was read yet, or the
     // port is gone).
-    bool Stale() const { return portLost_ || failedInRow_ > 0 || !lastGood_; }
+    bool Stale() const { return valuesOld_ || !lastGood_; }
     bool PortLostNow() const { return portLost_; }
     std::optional<TDateTime> LastGood() const { return lastGood_; }
     std::uint32_t FailedInRow() const { return failedInRow_; }
@@ -36,6 +36,7 @@ private:
     std::optional<TDateTime> lastGood_;
     std::uint32_t failedInRow_ = 0;
     bool portLost_ = false;
+    bool valuesOld_ = false; // since a failed cycle or the loss of the port
 };
 
 } // namespace korvinta
