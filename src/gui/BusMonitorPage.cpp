@@ -27,7 +27,7 @@ constexpr int DrainIntervalMs = 200;
 
 constexpr int TimeColumnWidth = 100;
 constexpr int DirectionColumnWidth = 100;
-constexpr int BytesColumnWidth = 480;
+constexpr int ResultColumnWidth = 300;
 
 // On the saving thread: the reason it failed, empty when it did not.
 QString WriteFile(const std::filesystem::path& path, const std::vector<TBusMonitorLine>& lines) {
@@ -54,10 +54,13 @@ BusMonitorPage::BusMonitorPage(std::shared_ptr<TIOMonitor> monitor, QWidget* par
     view_->setWordWrap(false);
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
-    view_->horizontalHeader()->setStretchLastSection(true);
+    // The bytes take what the other columns leave, so the result is always in sight.
+    QHeaderView* header = view_->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(BusMonitorModel::BytesColumn, QHeaderView::Stretch);
     view_->setColumnWidth(BusMonitorModel::TimeColumn, TimeColumnWidth);
     view_->setColumnWidth(BusMonitorModel::DirectionColumn, DirectionColumnWidth);
-    view_->setColumnWidth(BusMonitorModel::BytesColumn, BytesColumnWidth);
+    view_->setColumnWidth(BusMonitorModel::ResultColumn, ResultColumnWidth);
 
     pause_->setObjectName(QStringLiteral("BBusPause"));
     pause_->setCheckable(true);

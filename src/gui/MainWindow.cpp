@@ -66,6 +66,8 @@ constexpr int JournalEventColumnWidth = 200;
 constexpr int InitiallyShownConditioners = 3;
 
 constexpr int PanelWidths[] = {280, 85, 0, 50};
+// Added to a label's own declarations (each ends with a semicolon), the later ones win.
+const QString StaleStyleSheet = QStringLiteral(" color: rgb(128, 128, 128); font-style: italic;");
 constexpr int VersionPanel = 2;
 constexpr int SoundPanel = 1;
 constexpr int MessagePanel = 0;
@@ -112,6 +114,10 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
+    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
+                          ui_->ExternalSensor}) {
+        valueLabelSheets_.emplace_back(label, label->styleSheet());
+    }
     // The link's health has a panel of its own: the others keep their contents.
     linkPanel_ = new LinkStatusPanel(ui_->StatusBar1);
     ui_->StatusBar1->addPermanentWidget(linkPanel_);
@@ -562,18 +568,12 @@ void TForm1::ShowFreshness() {
     } else {
         linkPanel_->Hide();
     }
-    // Live colours are drawn with the values; stale ones are all grey.
-    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
-                          ui_->ExternalSensor}) {
-        QFont font = label->font();
-        font.setItalic(stale);
-        label->setFont(font);
-        const bool ownColour = label == ui_->InternalSensor || label == ui_->ExternalSensor;
-        if (stale || !ownColour) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText,
-                             stale ? QtColor(Grey) : QPalette().color(QPalette::WindowText));
-            label->setPalette(palette);
+    // The labels' own style sheets colour them, which a palette cannot override; live colours
+    // are drawn with the values, stale ones are all grey.
+    for (const auto& [label, sheet] : valueLabelSheets_) {
+        const QString wanted = stale ? sheet + StaleStyleSheet : sheet;
+        if (label->styleSheet() != wanted) {
+            label->setStyleSheet(wanted);
         }
     }
     QTableWidget* table = ui_->LVConditioner;

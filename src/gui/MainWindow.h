@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -122,6 +124,8 @@ private:
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
     TDataFreshness freshness_;
+    // The value labels and their style sheets as designed.
+    std::vector<std::pair<QLabel*, QString>> valueLabelSheets_;
     LinkStatusPanel* linkPanel_ = nullptr;
     std::shared_ptr<TIOMonitor> ioMonitor_;
     BusMonitorPage* busMonitor_ = nullptr;
