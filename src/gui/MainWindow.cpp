@@ -114,8 +114,7 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
-    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
-                          ui_->ExternalSensor}) {
+    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature}) {
         valueLabelSheets_.emplace_back(label, label->styleSheet());
     }
     // The link's health has a panel of its own: the others keep their contents.
@@ -568,12 +567,22 @@ void TForm1::ShowFreshness() {
     } else {
         linkPanel_->Hide();
     }
-    // The labels' own style sheets colour them, which a palette cannot override; live colours
-    // are drawn with the values, stale ones are all grey.
+    // The period and the limit are coloured by style sheets of their own, which a palette cannot
+    // override; the sensors by their palettes, drawn with their values.
     for (const auto& [label, sheet] : valueLabelSheets_) {
         const QString wanted = stale ? sheet + StaleStyleSheet : sheet;
         if (label->styleSheet() != wanted) {
             label->setStyleSheet(wanted);
+        }
+    }
+    for (QLabel* label : {ui_->InternalSensor, ui_->ExternalSensor}) {
+        QFont font = label->font();
+        font.setItalic(stale);
+        label->setFont(font);
+        if (stale) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, QtColor(Grey));
+            label->setPalette(palette);
         }
     }
     QTableWidget* table = ui_->LVConditioner;

@@ -124,7 +124,7 @@ private:
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
     TDataFreshness freshness_;
-    // The value labels and their style sheets as designed.
+    // The labels coloured by style sheets, with their sheets as designed.
     std::vector<std::pair<QLabel*, QString>> valueLabelSheets_;
     LinkStatusPanel* linkPanel_ = nullptr;
     std::shared_ptr<TIOMonitor> ioMonitor_;
