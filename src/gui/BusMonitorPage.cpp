@@ -124,6 +124,10 @@ void BusMonitorPage::UpdateListening() {
 }
 
 void BusMonitorPage::Drain() {
+    if (const std::uint64_t dropped = monitor_->TakeDropped(); dropped > 0) {
+        // Only when the window was held up for a long time: the list has a gap, which it says.
+        status_->setText(QStringLiteral("Пропущено команд порта: %1").arg(dropped));
+    }
     std::vector<TBusMonitorLine> lines = assembler_.Add(monitor_->Take());
     if (lines.empty()) {
         return;

@@ -136,6 +136,21 @@ TEST_F(BusMonitorPageTest, ListsWhatThePortRecordsAndClears) {
     EXPECT_EQ(page_.Model().rowCount(), 0);
 }
 
+TEST_F(BusMonitorPageTest, SaysWhenThePortHadToDropCommands) {
+    auto small = std::make_shared<TIOMonitor>(1);
+    BusMonitorPage page(small);
+    page.show();
+    TIOPacket packet;
+    packet.WriteBuffer = {1};
+    packet.BytesToWrite = 1;
+    for (int n = 0; n < 3; ++n) {
+        small->Record(iocWrite, packet);
+    }
+    ASSERT_TRUE(WaitFor([&page] { return page.Model().rowCount() == 1; }));
+    EXPECT_EQ(page.findChild<QLabel*>("BusMonitorStatus")->text().toStdString(),
+              "Пропущено команд порта: 2");
+}
+
 TEST_F(BusMonitorPageTest, SavesTheListToATextFile) {
     page_.show();
     RecordExchange();
