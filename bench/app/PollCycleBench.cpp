@@ -1,12 +1,14 @@
 // One full polling cycle (nine air conditioners, 90 reads) against korvinta-sim, with the
 // program's pause of 200 ms between request and answer and without it. What a cycle costs
 // beyond the reads' pauses, per read, is the stack's own overhead; the port check that precedes
-// every read is measured on its own.
+// every read is measured on its own. With an IO monitor attached that nobody listens to (the
+// bus monitor page hidden), a cycle must cost what it costs without one.
 
 #include "HandOverClock.h"
 #include "SimulatedController.h"
 #include "app/ModBusThread.h"
 #include "platform/Thread.h"
+#include "ports/IOMonitor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,9 @@ void BM_FullCycle(benchmark::State& state) {
     auto thread = Create<TModBusThread>(controller.Link(), br9600, db8, spNone, sb1, 0, 1u, 3u, 6u,
                                         6, true, writeReadDelay);
     thread->SetOnData(TSRCParamsEvent::Bind<&HandOverClock::Data>(&handOvers));
+    if (state.range(1) != 0) {
+        thread->SetIOMonitor(std::make_shared<TIOMonitor>());
+    }
     thread->Start();
     std::optional<Clock::time_point> previous = handOvers.Next(); // the first cycle warms up
     double cyclesSeconds = 0;
@@ -63,9 +68,10 @@ void BM_FullCycle(benchmark::State& state) {
     state.counters["overhead_ms_per_read"] = msPerRead - writeReadDelay;
 }
 BENCHMARK(BM_FullCycle)
-    ->ArgName("write_read_delay_ms")
-    ->Arg(0)
-    ->Arg(TModBusThread::DefaultWriteReadDelay)
+    ->ArgNames({"write_read_delay_ms", "hidden_io_monitor"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({TModBusThread::DefaultWriteReadDelay, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(5.0);

@@ -5,6 +5,7 @@
 #include "app/TagRegisterValue.h"
 #include "modbus/ModBusRTUDriver.h"
 #include "platform/SerialPortList.h"
+#include "ports/IOMonitor.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
 #include "west/WestASCIIDriver.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace korvinta {
 namespace {
@@ -274,6 +276,10 @@ bool TModBusThread::WriteRegister(std::uint32_t address, std::int32_t value, TTa
     }
     RaiseState(StateFailed);
     return false;
+}
+
+void TModBusThread::SetIOMonitor(std::shared_ptr<TIOMonitor> monitor) {
+    port_->SetIOMonitor(std::move(monitor));
 }
 
 bool TModBusThread::PortPresent() {

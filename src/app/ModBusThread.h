@@ -23,6 +23,7 @@ class TSerialPortDriver;
 class TModBusRTUDriver;
 class TWestASCIIDriver;
 class TPLCTagNumber;
+class TIOMonitor;
 
 using TSRCParamsEvent = TMethod<void(const TSRCParams& params)>;
 
@@ -75,6 +76,9 @@ public:
     void SetOnPortLost(TNotifyEvent handler) { onPortLost_ = handler; }
     TNotifyEvent OnPortRestored() const { return onPortRestored_; }
     void SetOnPortRestored(TNotifyEvent handler) { onPortRestored_ = handler; }
+
+    // Where the port hands every IO command while someone listens; null for nowhere.
+    void SetIOMonitor(std::shared_ptr<TIOMonitor> monitor);
 
     // Queues a request for the wait phase; any thread. Only the two request messages are taken:
     // other numbers are refused (false).

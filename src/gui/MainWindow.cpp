@@ -12,14 +12,17 @@
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmPlayer.h"
+#include "gui/BusMonitorPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
+#include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortList.h"
+#include "ports/IOMonitor.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
@@ -63,6 +66,8 @@ constexpr int JournalEventColumnWidth = 200;
 constexpr int InitiallyShownConditioners = 3;
 
 constexpr int PanelWidths[] = {280, 85, 0, 50};
+// Added to a label's own declarations (each ends with a semicolon), the later ones win.
+const QString StaleStyleSheet = QStringLiteral(" color: rgb(128, 128, 128); font-style: italic;");
 constexpr int VersionPanel = 2;
 constexpr int SoundPanel = 1;
 constexpr int MessagePanel = 0;
@@ -109,6 +114,17 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
+    for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature}) {
+        valueLabelSheets_.emplace_back(label, label->styleSheet());
+    }
+    // The link's health has a panel of its own: the others keep their contents.
+    linkPanel_ = new LinkStatusPanel(ui_->StatusBar1);
+    ui_->StatusBar1->addPermanentWidget(linkPanel_);
+    // Every frame on the line, after the journal.
+    ioMonitor_ = std::make_shared<TIOMonitor>();
+    busMonitor_ = new BusMonitorPage(ioMonitor_);
+    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1, busMonitor_,
+                                 QStringLiteral("Обмен"));
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });
@@ -370,6 +386,8 @@ void TForm1::BConnectClick() {
         thread->SetOnData(TSRCParamsEvent::Bind<&TForm1::OnThreadData>(this));
         thread->SetOnPortLost(TNotifyEvent::Bind<&TForm1::OnPortLost>(this));
         thread->SetOnPortRestored(TNotifyEvent::Bind<&TForm1::OnPortRestored>(this));
+        thread->SetIOMonitor(ioMonitor_);
+        busMonitor_->SetRtu(connection.CommunicationMode == 0);
         thread->Start();
         pollingThread_ = std::move(thread);
     } catch (const PortOpenError& error) {
@@ -393,6 +411,8 @@ void TForm1::BConnectClick() {
     ui_->BConnect->setEnabled(false);
     ui_->BDisconnect->setEnabled(true);
     SetDataControls(true);
+    freshness_.Start();
+    ShowFreshness();
     AddJournal("Подключение к " + port);
 }
 
@@ -431,6 +451,8 @@ void TForm1::ShowDisconnected() {
     ui_->BDisconnect->setEnabled(false);
     ui_->GroupBox1->setEnabled(true);
     CBCOMPortNameChange();
+    freshness_.Start();
+    ShowFreshness();
 }
 
 void TForm1::SetDataControls(bool enabled) {
@@ -447,6 +469,7 @@ void TForm1::SetDataControls(bool enabled) {
 }
 
 void TForm1::OnThreadData(const TSRCParams& params) {
+    freshness_.CycleDone(params.State == StateGood, Now());
     if (params.State == StateGood) {
         for (int n = 1; n <= MaxConditioners; ++n) {
             const bool shown = params.ConditionerCount >= n;
@@ -476,6 +499,7 @@ void TForm1::OnThreadData(const TSRCParams& params) {
     }
     const TAlarmChange alarm = alarm_.Decide(params, settings_);
     alarmBanner_->ShowCauses(alarm_.CauseTexts());
+    ShowFreshness();
     if (alarm == acStarted) {
         QApplication::alert(this); // a muted desktop still shows it
     }
@@ -484,10 +508,14 @@ void TForm1::OnThreadData(const TSRCParams& params) {
 }
 
 void TForm1::OnPortLost(TObject* /*sender*/) {
+    freshness_.PortLost();
+    ShowFreshness();
     AddJournal("Потеря связи с " + PortName());
 }
 
 void TForm1::OnPortRestored(TObject* /*sender*/) {
+    freshness_.PortRestored();
+    ShowFreshness();
     AddJournal("Подключение к " + PortName());
 }
 
@@ -532,6 +560,46 @@ void TForm1::ShowConditioner(int index, const TConditioner* conditioner) {
     table->setUpdatesEnabled(true);
 }
 
+void TForm1::ShowFreshness() {
+    const bool stale = pollingThread_ && freshness_.Stale();
+    if (pollingThread_) {
+        linkPanel_->Show(freshness_);
+    } else {
+        linkPanel_->Hide();
+    }
+    // The period and the limit are coloured by style sheets of their own, which a palette cannot
+    // override; the sensors by their palettes, drawn with their values.
+    for (const auto& [label, sheet] : valueLabelSheets_) {
+        const QString wanted = stale ? sheet + StaleStyleSheet : sheet;
+        if (label->styleSheet() != wanted) {
+            label->setStyleSheet(wanted);
+        }
+    }
+    for (QLabel* label : {ui_->InternalSensor, ui_->ExternalSensor}) {
+        QFont font = label->font();
+        font.setItalic(stale);
+        label->setFont(font);
+        if (stale) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, QtColor(Grey));
+            label->setPalette(palette);
+        }
+    }
+    QTableWidget* table = ui_->LVConditioner;
+    QFont cellFont = table->font();
+    cellFont.setItalic(stale);
+    for (int column = 1; column < table->columnCount(); ++column) {
+        for (int row = 0; row < ConditionerRows; ++row) {
+            QTableWidgetItem* item = table->item(row, column);
+            item->setFont(cellFont);
+            if (stale) {
+                item->setForeground(QtBrush(Grey));
+            }
+        }
+    }
+    FormResize();
+}
+
 void TForm1::ShowSoundState() {
     panels_[SoundPanel]->setText(settings_.SoundMode ? "Звук: ВКЛ" : "Звук: ВЫКЛ");
 }
@@ -554,6 +622,9 @@ void TForm1::FormResize() {
         if (index != VersionPanel) {
             rest -= PanelWidths[index];
         }
+    }
+    if (linkPanel_ != nullptr && !linkPanel_->isHidden()) {
+        rest -= linkPanel_->width() + std::max(spacing, 0);
     }
     // The status bar's own margins and the gaps between the panels.
     rest -= 3 * std::max(spacing, 0) + 2 * 6;

@@ -2,6 +2,7 @@
 
 #include "app/Alarm.h"
 #include "app/AlarmSound.h"
+#include "app/DataFreshness.h"
 #include "app/JournalStore.h"
 #include "app/ModBusThread.h"
 #include "app/ProgramSettings.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -24,6 +27,9 @@ class TForm1;
 namespace korvinta {
 
 class AlarmBanner;
+class BusMonitorPage;
+class LinkStatusPanel;
+class TIOMonitor;
 class JournalModel;
 class JournalSaver;
 struct TConditioner;
@@ -81,6 +87,8 @@ private:
     void OnPortLost(TObject* sender);
     void OnPortRestored(TObject* sender);
     void ShowConditioner(int index, const TConditioner* conditioner);
+    // Values older than the last cycle in grey italics; the link's panel.
+    void ShowFreshness();
     void ShowPeriod(int minutes);
     void FormResize();
     void PageControl1Change(int index);
@@ -115,6 +123,12 @@ private:
     std::unique_ptr<IAlarmSound> sound_;
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
+    TDataFreshness freshness_;
+    // The labels coloured by style sheets, with their sheets as designed.
+    std::vector<std::pair<QLabel*, QString>> valueLabelSheets_;
+    LinkStatusPanel* linkPanel_ = nullptr;
+    std::shared_ptr<TIOMonitor> ioMonitor_;
+    BusMonitorPage* busMonitor_ = nullptr;
     int panelUnderMouse_ = 0;
     int switchingPeriodTag_ = 0;
     int limitingTemperatureTag_ = 0;

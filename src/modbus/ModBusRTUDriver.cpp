@@ -2,22 +2,14 @@
 
 #include "modbus/Crc16.h"
 #include "modbus/ModBusPdu.h"
-
-#include <algorithm>
+#include "modbus/RtuFrame.h"
 
 namespace korvinta {
 namespace {
 
-constexpr std::int32_t HeaderLength = 3; // station, function, one more byte
 constexpr std::size_t StationIndex = 0;
 constexpr std::size_t FunctionIndex = 1;
-constexpr std::size_t ByteCountIndex = 2;
 constexpr std::int32_t CrcLength = 2;
-// Replies that echo the request's address and quantity (or value): 8 bytes.
-constexpr std::int32_t EchoLength = 8;
-// The longest RTU frame: station, a PDU of at most 253 bytes, CRC.
-constexpr std::int32_t MaxFrameLength = 256;
-constexpr std::int32_t MaxStillToRead = MaxFrameLength - HeaderLength;
 // Station, function code and CRC: the shortest frame.
 constexpr std::size_t MinFrameLength = 4;
 
@@ -50,7 +42,7 @@ std::span<const std::uint8_t> FramePdu(const BYTES& frame, bool cutCrc) {
 } // namespace
 
 TModBusRTUDriver::TModBusRTUDriver(TComponent* owner) : TModBusDriver(owner) {
-    SetReplyHeaderLength(HeaderLength);
+    SetReplyHeaderLength(RtuHeaderLength);
     SetFunctionCodeOffset(static_cast<std::int32_t>(FunctionIndex));
 }
 
@@ -103,30 +95,7 @@ TProtocolIOResult TModBusRTUDriver::ParseReply(const TIOPacket& packet, TArrayOf
 }
 
 std::int32_t TModBusRTUDriver::BytesStillToRead(const BYTES& reply) {
-    if (reply.size() < static_cast<std::size_t>(HeaderLength)) {
-        return MaxStillToRead;
-    }
-    const std::uint8_t function = reply[FunctionIndex];
-    if ((function & ExceptionFunctionBit) != 0) {
-        return CrcLength;
-    }
-    switch (function) {
-    case mfReadCoils:
-    case mfReadDiscreteInputs:
-    case mfReadHoldingRegisters:
-    case mfReadInputRegisters:
-        return std::min<std::int32_t>(reply[ByteCountIndex] + CrcLength, MaxStillToRead);
-    case mfWriteSingleCoil:
-    case mfWriteSingleRegister:
-    case mfWriteMultipleCoils:
-    case mfWriteMultipleRegisters:
-    case mfDiagnostics:
-        return EchoLength - HeaderLength;
-    case mfReadExceptionStatus:
-        return CrcLength;
-    default:
-        return MaxStillToRead;
-    }
+    return RtuBytesStillToRead(reply);
 }
 
 } // namespace korvinta

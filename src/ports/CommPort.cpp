@@ -6,9 +6,11 @@
 #include "ports/EventNotificationThread.h"
 #include "ports/IOLogFile.h"
 #include "ports/IOLogLines.h"
+#include "ports/IOMonitor.h"
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace korvinta {
 namespace {
@@ -117,6 +119,9 @@ std::uint32_t TCommPortDriver::ExecuteIOCommand(TIOCommandKind cmd, std::uint32_
     RunCommand(cmd, thePacket);
     if (logIOActions_.load()) {
         LogCommand(cmd, thePacket);
+    }
+    if (monitor_ != nullptr) {
+        monitor_->Record(cmd, thePacket);
     }
     const std::uint32_t result = thePacket.Id;
     afterCommand.CallIfAssigned(this);
@@ -370,6 +375,11 @@ void TCommPortDriver::SetLogIOActions(bool value) {
         logIOActions_.store(false);
         log_.reset();
     }
+}
+
+void TCommPortDriver::SetIOMonitor(std::shared_ptr<TIOMonitor> monitor) {
+    std::lock_guard io(ioLock_);
+    monitor_ = std::move(monitor);
 }
 
 std::string TCommPortDriver::LogFile() const {

@@ -16,6 +16,7 @@ namespace korvinta {
 
 class TEventNotificationThread;
 class TIOLogFile;
+class TIOMonitor;
 
 // The base of every communication port: one synchronous IO command at a time, an owner lock that
 // reserves the port for one driver, byte counters, an optional IO log, the list of drivers bound
@@ -77,6 +78,9 @@ public:
     void SetLogIOActions(bool value);
     std::string LogFile() const;
     void SetLogFile(const std::string& name);
+
+    // The in-memory IO log a live view reads; null for none. Any thread.
+    void SetIOMonitor(std::shared_ptr<TIOMonitor> monitor);
 
     std::uint32_t ReadRetries() const { return readRetries_.load(); }
     void SetReadRetries(std::uint32_t value);
@@ -152,6 +156,7 @@ private:
     std::atomic<bool> logIOActions_{false};
     std::string logFile_; // written with the IO lock held
     std::unique_ptr<TIOLogFile> log_;
+    std::shared_ptr<TIOMonitor> monitor_; // read and written with the IO lock held
     std::atomic<std::uint32_t> readRetries_{3};
     std::atomic<std::uint32_t> writeRetries_{3};
     std::atomic<std::uint32_t> lockedBy_{0};

@@ -16,4 +16,12 @@ const char* IOCommandKindName(TIOCommandKind kind) {
     return index < sizeof names / sizeof names[0] ? names[index] : "?";
 }
 
+bool HasWriteHalf(TIOCommandKind kind) {
+    return kind == iocWrite || kind == iocWriteRead || kind == iocReadWrite;
+}
+
+bool HasReadHalf(TIOCommandKind kind) {
+    return kind == iocRead || kind == iocWriteRead || kind == iocReadWrite;
+}
+
 } // namespace korvinta

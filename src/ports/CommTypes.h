@@ -32,6 +32,10 @@ enum TIOCommandKind : std::uint32_t {
 const char* IOResultName(TIOResult result);
 const char* IOCommandKindName(TIOCommandKind kind);
 
+// Whether a command writes, and whether it reads.
+bool HasWriteHalf(TIOCommandKind kind);
+bool HasReadHalf(TIOCommandKind kind);
+
 using BYTES = std::vector<std::uint8_t>;
 
 // One IO command and its results. The port fills it in ExecuteIOCommand.

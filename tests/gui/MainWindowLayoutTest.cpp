@@ -73,7 +73,8 @@ TEST_F(MainWindowLayoutTest, CaptionsAreTheProgramsOwn) {
     EXPECT_EQ(window_->windowTitle().toStdString(), "Корвинта");
     EXPECT_EQ(Find<QGroupBox>("GroupBox1")->title().toStdString(), "Параметры подключения");
     auto* pages = Find<QTabWidget>("PageControl1");
-    ASSERT_EQ(pages->count(), 2);
+    // The two pages come first; pages added since follow them.
+    ASSERT_GE(pages->count(), 2);
     EXPECT_EQ(pages->tabText(0).toStdString(), "Параметры");
     EXPECT_EQ(pages->tabText(1).toStdString(), "Журнал");
     EXPECT_EQ(pages->currentIndex(), 0);

@@ -1,7 +1,10 @@
 // The window against korvinta-sim: connect, the first cycle shown and journalled, disconnect,
-// and a controller that goes away and comes back.
+// a controller that goes away and comes back, one that falls silent, and the bus monitor.
 
 #include "WindowFixture.h"
+#include "app/BusMonitorText.h"
+#include "gui/BusMonitorModel.h"
+#include "gui/BusMonitorPage.h"
 #include "sim/SimProcess.h"
 
 #include <QAction>
@@ -57,6 +60,25 @@ protected:
 
     QColor TextColour(const char* label) const {
         return Find<QLabel>(label)->palette().color(QPalette::WindowText);
+    }
+
+    std::string LinkText() const { return Find<QLabel>("StatusPanelLink")->text().toStdString(); }
+    bool LinkSays(const std::string& start) const { return LinkText().rfind(start, 0) == 0; }
+
+    // Old values in grey italics, live ones in neither (the sensor below its limit is grey by
+    // its own rule, so the period stands for the labels).
+    void ExpectStale(bool stale) const {
+        auto* table = Find<QTableWidget>("LVConditioner");
+        for (const int row : {0, 5}) {
+            QTableWidgetItem* item = table->item(row, 1);
+            EXPECT_EQ(item->font().italic(), stale) << row;
+            EXPECT_EQ(item->foreground().color() == QColor(128, 128, 128), stale) << row;
+        }
+        for (const char* name : {"SwitchingPeriod", "InternalSensor", "ExternalSensor"}) {
+            EXPECT_EQ(Find<QLabel>(name)->font().italic(), stale) << name;
+        }
+        EXPECT_EQ(TextColour("SwitchingPeriod") == QColor(128, 128, 128), stale);
+        EXPECT_EQ(TextColour("ExternalSensor") == QColor(128, 128, 128), stale);
     }
 
     SimProcess sim_;
@@ -180,8 +202,13 @@ TEST_F(MainWindowSimTest, ControllerThatGoesAwayAndComesBack) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
+    ExpectStale(false);
     sim_.Stop();
     ASSERT_TRUE(WaitForEvents("Потеря связи с " + Link(), 1)) << JournalCell(0, 1);
+    // The values stay, marked old, and the status bar says since when, in red.
+    EXPECT_TRUE(LinkSays("Данные от ")) << LinkText();
+    EXPECT_EQ(TextColour("StatusPanelLink"), QColor(255, 0, 0));
+    ExpectStale(true);
     const int lost = 0;
     EXPECT_EQ(JournalCell(lost, 1), "Потеря связи с " + Link());
     EXPECT_EQ(Journal().index(lost, 1).data(Qt::BackgroundRole).value<QBrush>().color(),
@@ -191,9 +218,66 @@ TEST_F(MainWindowSimTest, ControllerThatGoesAwayAndComesBack) {
     ASSERT_TRUE(WaitForEvents("Подключение к " + Link(), 2)) << JournalCell(0, 1);
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 2)) << JournalCell(0, 1);
     EXPECT_EQ(JournalCell(0, 1), "Запрос параметров");
+    ExpectStale(false);
+    EXPECT_TRUE(LinkSays("Последний опрос: ")) << LinkText();
+    EXPECT_NE(TextColour("StatusPanelLink"), QColor(255, 0, 0));
     // Still connected: the window does not leave that state on its own.
     EXPECT_NE(window_->PollingThread(), nullptr);
     EXPECT_TRUE(Find<QPushButton>("BDisconnect")->isEnabled());
+}
+
+// A controller that stops answering, then answers again; meanwhile the bus monitor shows every
+// frame, a garbled reply as a CRC error and the silence as time-outs.
+TEST_F(MainWindowSimTest, SilenceMarksValuesOldAndTheBusMonitorShowsTheFrames) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    OpenWindow();
+    auto* pages = Find<QTabWidget>("PageControl1");
+    auto* monitor = window_->findChild<BusMonitorPage*>();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(pages->tabText(pages->indexOf(monitor)).toStdString(), "Обмен");
+    EXPECT_EQ(pages->indexOf(monitor), pages->indexOf(Find("TabSheet2")) + 1);
+    pages->setCurrentWidget(monitor);
+    Find<QPushButton>("BConnect")->click();
+    ASSERT_NE(window_->PollingThread(), nullptr) << JournalCell(0, 1);
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
+    ExpectStale(false);
+    EXPECT_TRUE(LinkSays("Последний опрос: ")) << LinkText();
+
+    // The first read of a cycle: register 8, the number of air conditioners (2).
+    const BusMonitorModel& lines = monitor->Model();
+    ASSERT_TRUE(ServeUntil([&lines] { return lines.rowCount() >= 4; }));
+    EXPECT_EQ(BusMonitorBytesText(lines.Line(0).Bytes), "01 03 00 08 00 01 05 C8");
+    EXPECT_EQ(BusMonitorDirectionText(lines.Line(0).Sent), "передано");
+    EXPECT_EQ(BusMonitorBytesText(lines.Line(1).Bytes), "01 03 02 00 02 39 85");
+    EXPECT_EQ(BusMonitorDirectionText(lines.Line(1).Sent), "принято");
+    EXPECT_EQ(lines.Line(1).Result, "успешно");
+    EXPECT_EQ(BusMonitorBytesText(lines.Line(2).Bytes), "01 03 00 0A 00 01 A4 08");
+
+    const auto anyResult = [&lines](const std::string& result) {
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            if (lines.Line(row).Result == result) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_EQ(sim_.Command("garble on"), "ok");
+    ASSERT_TRUE(ServeUntil([&] { return anyResult("ошибка CRC"); }));
+    ASSERT_EQ(sim_.Command("garble off"), "ok");
+
+    const std::size_t failed = CountEvents("Ошибка запроса параметров");
+    ASSERT_EQ(sim_.Command("silent on"), "ok");
+    ASSERT_TRUE(WaitForEvents("Ошибка запроса параметров", failed + 1)) << JournalCell(0, 1);
+    ExpectStale(true);
+    EXPECT_TRUE(LinkSays("Данные от ")) << LinkText();
+    EXPECT_NE(TextColour("StatusPanelLink"), QColor(255, 0, 0)) << "the port is still there";
+    EXPECT_TRUE(ServeUntil([&] { return anyResult("тайм-аут: нет ответа"); }));
+
+    ASSERT_EQ(sim_.Command("silent off"), "ok");
+    const std::size_t good = CountEvents("Запрос параметров");
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", good + 1)) << JournalCell(0, 1);
+    ExpectStale(false);
+    EXPECT_TRUE(LinkSays("Последний опрос: ")) << LinkText();
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#include "gui/LinkStatusPanel.h"
+
+#include "app/Colours.h"
+#include "app/DataFreshness.h"
+#include "gui/QtColour.h"
+
+namespace korvinta {
+
+LinkStatusPanel::LinkStatusPanel(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("StatusPanelLink"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // As wide as its longest usual text, so the status bar does not jump with every cycle.
+    setFixedWidth(fontMetrics().horizontalAdvance(
+                      QStringLiteral("Последний опрос: 00:00:00 · сбоев подряд: 0000")) +
+                  16);
+    Hide();
+}
+
+void LinkStatusPanel::Show(const TDataFreshness& freshness) {
+    const QString text = QString::fromStdString(freshness.StatusText());
+    if (text.isEmpty()) {
+        Hide();
+        return;
+    }
+    setText(text);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, freshness.PortLostNow()
+                                               ? QtColor(Red)
+                                               : QPalette().color(QPalette::WindowText));
+    setPalette(colours);
+    setToolTip(freshness.Stale() ? QStringLiteral("Значения на экране устарели: последний опрос "
+                                                  "контроллера не удался")
+                                 : QString());
+    setVisible(true);
+}
+
+void LinkStatusPanel::Hide() {
+    clear();
+    setToolTip({});
+    setVisible(false);
+}
+
+} // namespace korvinta
