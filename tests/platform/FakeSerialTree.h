@@ -76,8 +76,7 @@ public:
         std::filesystem::remove_all(sys_ / tty);
         std::filesystem::remove(dev_ / tty);
         std::vector<std::filesystem::path> dangling;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(dev_ / "serial" / "by-id")) {
+        for (const auto& entry : std::filesystem::directory_iterator(dev_ / "serial" / "by-id")) {
             if (!std::filesystem::exists(entry.path())) {
                 dangling.push_back(entry.path());
             }
