@@ -14,6 +14,8 @@ struct TPortDescription {
     std::string Line;
     // The device path, then what is known, one fact a line.
     std::string ToolTip;
+
+    bool operator==(const TPortDescription&) const = default;
 };
 
 TPortDescription DescribePort(const std::string& name, const TSerialPortDetails& details);
