@@ -628,7 +628,8 @@ void TForm1::MIAboutClick() {
     dialog.exec();
 }
 
-// The chosen speed is tried first, then the others offered; the line's framing is the chosen one.
+// The chosen speed is tried first, then the others offered from the fastest, whose tries are the
+// shortest; the line's framing is the chosen one.
 void TForm1::MISearchClick() {
     if (pollingThread_ || PortName() == TcpIpItem) {
         return;
@@ -637,7 +638,7 @@ void TForm1::MISearchClick() {
     params.PortName = PortName();
     const int chosenSpeed = ui_->CBBaudRate->currentIndex();
     params.BaudRates.push_back(BaudRateOfItem(chosenSpeed));
-    for (int item = 0; item < ui_->CBBaudRate->count(); ++item) {
+    for (int item = ui_->CBBaudRate->count() - 1; item >= 0; --item) {
         if (item != chosenSpeed) {
             params.BaudRates.push_back(BaudRateOfItem(item));
         }
