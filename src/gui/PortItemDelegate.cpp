@@ -7,6 +7,8 @@ namespace korvinta {
 namespace {
 
 constexpr int LineGap = 1;
+// Above and below the two lines, so that neighbouring ports stand apart.
+constexpr int Padding = 3;
 
 QString Description(const QModelIndex& index) {
     return index.data(PortItemDelegate::DescriptionRole).toString();
@@ -74,7 +76,7 @@ QSize PortItemDelegate::sizeHint(const QStyleOptionViewItem& option,
     const QString description = Description(index);
     if (!description.isEmpty()) {
         const QFontMetrics smallMetrics(DescriptionFont(option.font));
-        size.rheight() += LineGap + smallMetrics.height();
+        size.rheight() += LineGap + smallMetrics.height() + 2 * Padding;
         size.setWidth(std::max(size.width(), smallMetrics.horizontalAdvance(description) + 16));
     }
     return size;
