@@ -13,10 +13,12 @@
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmPlayer.h"
 #include "gui/BusMonitorPage.h"
+#include "gui/ControllerSearchDialog.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
+#include "gui/PortListFollower.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
 #include "platform/Exception.h"
@@ -138,6 +140,7 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     connect(ui_->MIConfig, &QAction::triggered, this, [this] { MIConfigClick(); });
     connect(ui_->MIParam, &QAction::triggered, this, [this] { MIParamClick(); });
     connect(ui_->MIAbout, &QAction::triggered, this, [this] { MIAboutClick(); });
+    connect(ui_->MISearch, &QAction::triggered, this, [this] { MISearchClick(); });
     disconnectTimer_.setInterval(20);
     connect(&disconnectTimer_, &QTimer::timeout, this, [this] { FinishDisconnect(); });
     // The store writes on a thread of its own; what it has to say is fetched here.
@@ -224,6 +227,8 @@ void TForm1::SetUpConnectionFields() {
     ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ports->setMinimumContentsLength(4);
     ports->view()->setTextElideMode(Qt::ElideNone);
+    portList_ = new PortListFollower(*ports, Q(TcpIpItem));
+    connect(portList_, &PortListFollower::ItemsChanged, this, [this] { CBCOMPortNameChange(); });
     ui_->EPort->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->EPort));
     ui_->Image1->installEventFilter(this);
@@ -269,17 +274,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::BuildPortList() {
-    QComboBox* box = ui_->CBCOMPortName;
-    const QSignalBlocker quiet(box);
-    box->clear();
-    // The lister's names are sorted full paths, which sort before "TCP/IP".
-    for (const std::string& name : SerialPortList()->PortNames()) {
-        if (!name.empty() && box->findText(Q(name), Qt::MatchExactly) < 0) {
-            box->addItem(Q(name));
-        }
-    }
-    box->addItem(Q(TcpIpItem));
-    box->setCurrentIndex(0);
+    portList_->Fill();
 }
 
 void TForm1::ReadSettings() {
@@ -345,8 +340,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::CBCOMPortNameChange() {
     const bool tcpIp = PortName() == TcpIpItem;
-    // The field may be too narrow for a whole device path.
-    ui_->CBCOMPortName->setToolTip(tcpIp ? QString() : Q(PortName()));
+    // The field may be too narrow for a whole device path; the tooltip also says what it is.
+    ui_->CBCOMPortName->setToolTip(ui_->CBCOMPortName->currentData(Qt::ToolTipRole).toString());
     for (QWidget* widget :
          {static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
           static_cast<QWidget*>(ui_->LabelPort), static_cast<QWidget*>(ui_->EPort)}) {
@@ -362,6 +357,7 @@ void TForm1::CBCOMPortNameChange() {
         widget->setVisible(!tcpIp);
     }
     ui_->BConnect->setEnabled(!tcpIp && !pollingThread_);
+    ui_->MISearch->setEnabled(!tcpIp && !pollingThread_);
 }
 
 void TForm1::BConnectClick() {
@@ -409,6 +405,7 @@ void TForm1::BConnectClick() {
     ShowStatusMessage({});
     ui_->GroupBox1->setEnabled(false);
     ui_->BConnect->setEnabled(false);
+    ui_->MISearch->setEnabled(false);
     ui_->BDisconnect->setEnabled(true);
     SetDataControls(true);
     freshness_.Start();
@@ -700,6 +697,32 @@ void TForm1::MIParamClick() {
 void TForm1::MIAboutClick() {
     TForm2 dialog(this);
     dialog.exec();
+}
+
+// The chosen speed is tried first, then the others offered from the fastest, whose tries are the
+// shortest; the line's framing is the chosen one.
+void TForm1::MISearchClick() {
+    if (pollingThread_ || PortName() == TcpIpItem) {
+        return;
+    }
+    TControllerSearchParams params;
+    params.PortName = PortName();
+    const int chosenSpeed = ui_->CBBaudRate->currentIndex();
+    params.BaudRates.push_back(BaudRateOfItem(chosenSpeed));
+    for (int item = ui_->CBBaudRate->count() - 1; item >= 0; --item) {
+        if (item != chosenSpeed) {
+            params.BaudRates.push_back(BaudRateOfItem(item));
+        }
+    }
+    params.DataBits = DataBitsOfItem(ui_->CBDataBits->currentIndex());
+    params.Parity = ParityOfItem(ui_->CBParity->currentIndex());
+    params.StopBits = StopBitsOfItem(ui_->CBStopBits->currentIndex());
+    params.ReadFunction = settings_.MemoryReadFunction;
+    ControllerSearchDialog dialog(params, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.Found()) {
+        ui_->CBBaudRate->setCurrentIndex(ItemOfBaudRate(dialog.Found()->BaudRate));
+        ui_->SEModBusAddress->setValue(static_cast<int>(dialog.Found()->Address));
+    }
 }
 
 bool TForm1::PostToPollingThread(std::uint32_t message, std::uintptr_t wParam,

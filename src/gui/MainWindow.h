@@ -32,6 +32,7 @@ class LinkStatusPanel;
 class TIOMonitor;
 class JournalModel;
 class JournalSaver;
+class PortListFollower;
 struct TConditioner;
 
 // The program's only permanent window: the connection parameters, connect and disconnect, the
@@ -101,6 +102,7 @@ private:
     void MIConfigClick();
     void MIParamClick();
     void MIAboutClick();
+    void MISearchClick();
 
     void AddJournal(const std::string& text, const TSRCParams* params = nullptr);
     // The message panel: why a connection failed, or what the journal store has to say.
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     JournalModel* journal_ = nullptr;
     JournalSaver* saver_ = nullptr;
+    PortListFollower* portList_ = nullptr;
     std::array<QLabel*, 4> panels_{};
 
     const std::filesystem::path settingsFile_;

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path PtsFolder = "/dev/pts";
-
 bool StartsWithTty(const std::string& entry) {
     return entry.rfind("tty", 0) == 0;
 }
@@ -23,18 +21,6 @@ bool StartsWithTty(const std::string& entry) {
 bool PlainEntryName(const std::string& entry) {
     return !entry.empty() && entry != "." && entry != ".." &&
            entry.find_first_of(std::string("/\0", 2)) == std::string::npos;
-}
-
-// Whether path leads, through any links, to a pseudo-terminal that exists right now.
-bool LeadsToPseudoTerminal(const fs::path& path) {
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    if (error || target.parent_path() != PtsFolder) {
-        return false;
-    }
-    const std::string number = target.filename().string(); // not ptmx, the multiplexer
-    return !number.empty() &&
-           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Calls visit with the name of every entry of folder; a missing or unreadable folder has none.
@@ -53,6 +39,10 @@ template <class Visit> void ForEachEntry(const fs::path& folder, Visit visit) {
 bool TSerialPortList::PortListed(const std::string& name) const {
     const auto names = PortNames();
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TSerialPortDetails TSerialPortList::PortDetails(const std::string& /*name*/) const {
+    return {};
 }
 
 bool TSerialPortList::PortPresent(const std::string& name) const {
@@ -76,7 +66,11 @@ bool TSerialPortList::PortPresent(const std::string& name) const {
 TSystemSerialPortList::TSystemSerialPortList(fs::path sysClassTty, fs::path devFolder,
                                              fs::path runtimeFolder)
     : sysClassTty_(std::move(sysClassTty)), devFolder_(std::move(devFolder)),
-      runtimeFolder_(std::move(runtimeFolder)) {}
+      runtimeFolder_(std::move(runtimeFolder)), detailsReader_(sysClassTty_, devFolder_) {}
+
+TSerialPortDetails TSystemSerialPortList::PortDetails(const std::string& name) const {
+    return detailsReader_.Details(name);
+}
 
 bool TSystemSerialPortList::HardwarePort(const std::string& entry) const {
     const fs::path tty = sysClassTty_ / entry;

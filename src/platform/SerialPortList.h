@@ -3,6 +3,8 @@
 // The serial ports the system offers, by full device path. Listing only reads sysfs and
 // directories: no port is ever opened.
 
+#include "platform/SerialPortDetails.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +29,9 @@ public:
     // listed device or to a pseudo-terminal, or it is a character device itself. So stable names
     // such as /dev/serial/by-id/... and links to pseudo-terminals anywhere count.
     bool PortPresent(const std::string& name) const;
+
+    // What the system tells of a port (kind, maker, stable name); nothing known by default.
+    virtual TSerialPortDetails PortDetails(const std::string& name) const;
 };
 
 // The system's ports: every entry of the sysfs tty class with a device link, as devFolder/X
@@ -40,6 +45,7 @@ public:
 
     std::vector<std::string> PortNames() const override;
     bool PortListed(const std::string& name) const override;
+    TSerialPortDetails PortDetails(const std::string& name) const override;
 
 private:
     bool HardwarePort(const std::string& entry) const;
@@ -48,6 +54,7 @@ private:
     std::filesystem::path sysClassTty_;
     std::filesystem::path devFolder_;
     std::filesystem::path runtimeFolder_;
+    TSerialPortDetailsReader detailsReader_;
 };
 
 // Where korvinta-sim puts its port links when it cannot write /dev: $XDG_RUNTIME_DIR/korvinta;

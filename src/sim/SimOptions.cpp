@@ -24,6 +24,9 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
         if (option == "--verbose" || option == "--help" || option == "-h") {
             line.NoValue();
             (option == "--verbose" ? options.verbose : options.help) = true;
+        } else if (option == "--strict-baud") {
+            line.NoValue();
+            options.strictBaud = true;
         } else if (option == "--link") {
             options.link = line.Value();
             if (options.link.empty()) {
@@ -62,6 +65,9 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
             TCommandLine::Refuse("unknown argument '" + line.Argument() + "'");
         }
     }
+    if (options.strictBaud && options.baud == 0) {
+        TCommandLine::Refuse("--strict-baud needs --baud");
+    }
     if (addressGiven && options.mode == smAscii && options.address > MaxAsciiAddress) {
         TCommandLine::Refuse("--address in ascii mode is 1 to 98");
     }
@@ -71,8 +77,9 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
 const char* SimOptions::Usage() {
     return "usage: korvinta-sim [--link PATH] [--mode rtu|ascii] [--address N]\n"
            "                    [--conditioners N] [--speed FACTOR] [--reply-delay MS]\n"
-           "                    [--baud B] [--set REGISTER=VALUE]... [--verbose]\n"
-           "Simulates the controller on a pseudo-terminal; commands on stdin:\n"
+           "                    [--baud B [--strict-baud]] [--set REGISTER=VALUE]... [--verbose]\n"
+           "Simulates the controller on a pseudo-terminal; with --strict-baud it answers only\n"
+           "while the master has set the line to the --baud speed. Commands on stdin:\n"
            "  set REGISTER VALUE | silent on|off | garble on|off | quit\n";
 }
 

@@ -19,6 +19,7 @@ struct SimOptions {
     double speed = 1.0;
     std::chrono::milliseconds replyDelay{0};
     unsigned baud = 0;
+    bool strictBaud = false; // answer only while the line is set to `baud`
     std::vector<std::pair<std::string, std::string>> settings; // --set REGISTER=VALUE, in order
     bool verbose = false;
     bool help = false;

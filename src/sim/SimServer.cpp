@@ -1,5 +1,6 @@
 #include "sim/SimServer.h"
 
+#include "sim/LineSpeed.h"
 #include "sim/ReplyTiming.h"
 
 #include <algorithm>
@@ -159,6 +160,14 @@ void SimServer::Handle(const std::vector<ReceivedFrame>& frames) {
         if (switches_.silent) {
             Log("silent: not answered");
             continue;
+        }
+        // A pseudo-terminal passes bytes at any speed; a real line would garble them.
+        if (options_.strictBaud) {
+            const unsigned lineBaud = LineBaud(endpoints_.line);
+            if (lineBaud != options_.baud) {
+                Log("line set to " + std::to_string(lineBaud) + " baud: not answered");
+                continue;
+            }
         }
         SimBytes reply = device_.Answer(frame.bytes);
         if (reply.empty()) {

@@ -1,5 +1,6 @@
 #include "gui/AboutDialog.h"
 #include "gui/ConfirmDialog.h"
+#include "gui/ControllerSearchDialog.h"
 #include "gui/DialogTestSupport.h"
 #include "gui/FakeMainWindowLink.h"
 #include "gui/ParamDialog.h"
@@ -30,6 +31,14 @@ TEST(DialogConventions, ModalFixedAndCentredOnTheMainWindow) {
         {"О программе",
          [](QWidget* parent) { return std::make_unique<TForm2>(parent); },
          {320, 174}},
+        // On a port that is not there: nothing is searched.
+        {"Поиск СРК",
+         [](QWidget* parent) {
+             TControllerSearchParams params;
+             params.PortName = "/nonexistent/ttyNone";
+             return std::make_unique<ControllerSearchDialog>(params, parent);
+         },
+         {400, 150}},
     };
     QWidget mainWindow;
     mainWindow.setGeometry(40, 30, 720, 540); // within the offscreen screen

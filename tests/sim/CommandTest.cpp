@@ -124,16 +124,17 @@ TEST(SimOptions, Defaults) {
     EXPECT_EQ(options.speed, 1.0);
     EXPECT_EQ(options.replyDelay, 0ms);
     EXPECT_EQ(options.baud, 0u);
+    EXPECT_FALSE(options.strictBaud);
     EXPECT_TRUE(options.settings.empty());
     EXPECT_FALSE(options.verbose);
     EXPECT_FALSE(options.help);
 }
 
 TEST(SimOptions, EveryOptionInBothSpellings) {
-    const SimOptions options =
-        SimOptions::Parse({"--link", "/tmp/x", "--mode=ascii", "--address", "12",
-                           "--conditioners=9", "--speed", "60.5", "--reply-delay", "15",
-                           "--baud=9600", "--set", "10=30", "--set=0x1000=-1", "--verbose"});
+    const SimOptions options = SimOptions::Parse(
+        {"--link", "/tmp/x", "--mode=ascii", "--address", "12", "--conditioners=9", "--speed",
+         "60.5", "--reply-delay", "15", "--baud=9600", "--strict-baud", "--set", "10=30",
+         "--set=0x1000=-1", "--verbose"});
     EXPECT_EQ(options.link, "/tmp/x");
     EXPECT_EQ(options.mode, SimOptions::smAscii);
     EXPECT_EQ(options.address, 12);
@@ -141,6 +142,7 @@ TEST(SimOptions, EveryOptionInBothSpellings) {
     EXPECT_EQ(options.speed, 60.5);
     EXPECT_EQ(options.replyDelay, 15ms);
     EXPECT_EQ(options.baud, 9600u);
+    EXPECT_TRUE(options.strictBaud);
     const std::vector<std::pair<std::string, std::string>> settings{{"10", "30"}, {"0x1000", "-1"}};
     EXPECT_EQ(options.settings, settings);
     EXPECT_TRUE(options.verbose);
@@ -165,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--reply-delay", "-5"},
         std::vector<std::string>{"--baud", "9600x"}, std::vector<std::string>{"--set", "10"},
         std::vector<std::string>{"--set", "=5"}, std::vector<std::string>{"--set", "10="},
-        std::vector<std::string>{"--verbose=yes"}));
+        std::vector<std::string>{"--verbose=yes"},
+        // Without a speed there is nothing to be strict about.
+        std::vector<std::string>{"--strict-baud"},
+        std::vector<std::string>{"--strict-baud", "--baud", "0"},
+        std::vector<std::string>{"--baud", "9600", "--strict-baud=yes"}));
 
 } // namespace
 } // namespace korvinta

@@ -35,6 +35,13 @@ LineClient::~LineClient() {
     }
 }
 
+bool LineClient::SetSpeed(unsigned speedCode) {
+    termios mode{};
+    return fd_ >= 0 && ::tcgetattr(fd_, &mode) == 0 &&
+           ::cfsetspeed(&mode, static_cast<speed_t>(speedCode)) == 0 &&
+           ::tcsetattr(fd_, TCSANOW, &mode) == 0;
+}
+
 bool LineClient::Write(const Bytes& bytes) {
     return fd_ >= 0 &&
            ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());

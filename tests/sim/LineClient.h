@@ -19,6 +19,8 @@ public:
     LineClient& operator=(const LineClient&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // Sets the line's speed as a master program does (a termios speed code such as B19200).
+    bool SetSpeed(unsigned speedCode);
     bool Write(const Bytes& bytes);
     bool Write(const std::string& text) { return Write(Bytes(text.begin(), text.end())); }
     // Up to `count` bytes; fewer when the time ran out.

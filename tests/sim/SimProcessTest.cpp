@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <termios.h>
+
 namespace korvinta::test {
 namespace {
 
@@ -142,6 +144,21 @@ TEST_F(SimProcessTest, RepliesWaitForTheLineTimeAndTheTurnaround) {
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(line.Transact({1, 3, 0, 8, 0, 1}, 7), Framed({1, 3, 2, 0, 3}));
     EXPECT_GE(std::chrono::steady_clock::now() - before, 425ms) << "never sooner";
+}
+
+TEST_F(SimProcessTest, StrictBaudAnswersOnlyAtItsOwnSpeed) {
+    StartSim({"--baud", "19200", "--strict-baud", "--address", "37"});
+    LineClient line(Link());
+    ASSERT_TRUE(line.IsOpen());
+    const Bytes request = Framed({37, 3, 0, 8, 0, 1});
+    for (const unsigned speed : {B9600, B38400, B1200}) {
+        ASSERT_TRUE(line.SetSpeed(speed));
+        ASSERT_TRUE(line.Write(request));
+        EXPECT_TRUE(line.ReadUntilQuiet(300ms).empty()) << "speed code " << speed;
+    }
+    ASSERT_TRUE(line.SetSpeed(B19200));
+    ASSERT_TRUE(line.Write(request));
+    EXPECT_EQ(line.Read(7, 5s), Framed({37, 3, 2, 0, 3}));
 }
 
 TEST_F(SimProcessTest, VerboseLogsRequestsAndRepliesInHex) {
