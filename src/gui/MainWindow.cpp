@@ -12,6 +12,7 @@
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmPlayer.h"
+#include "gui/HistoryPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/ParamDialog.h"
@@ -109,6 +110,9 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
+    // What the journal store holds, after the journal.
+    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
+                                 new HistoryPage(store_.Path()), QStringLiteral("История"));
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });
