@@ -102,6 +102,8 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->header()->setStretchLastSection(false);
     table_->header()->setSectionsMovable(false);
+    // Columns fit the first rows: a week has thirty thousand, and their texts are alike.
+    table_->header()->setResizeContentsPrecision(100);
 
     auto* spanRow = new QHBoxLayout;
     spanRow->addWidget(Caption(QStringLiteral("Показать:"), span_));
