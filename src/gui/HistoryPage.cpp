@@ -5,6 +5,7 @@
 #include "gui/HistoryModel.h"
 #include "gui/JournalSaver.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -90,8 +91,13 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     }
     from_->setDate(QDate::currentDate().addDays(-1));
     event_->addItem(AllEvents);
-    event_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    span_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Port names make long events: the list shows them in full when it opens.
+    event_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    event_->setMinimumContentsLength(24);
+    event_->view()->setTextElideMode(Qt::ElideNone);
     state_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    state_->setWordWrap(true);
 
     table_->setModel(model_);
     table_->setRootIsDecorated(false);
@@ -113,14 +119,14 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     spanRow->addWidget(Caption(QStringLiteral("по"), to_));
     spanRow->addWidget(to_);
     spanRow->addWidget(refresh_);
+    spanRow->addStretch(1);
     spanRow->addWidget(resetZoom_);
-    spanRow->addWidget(state_, 1);
 
     auto* tableRow = new QHBoxLayout;
     tableRow->addWidget(Caption(QStringLiteral("События:"), event_));
     tableRow->addWidget(event_);
     tableRow->addWidget(save_);
-    tableRow->addStretch(1);
+    tableRow->addWidget(state_, 1);
     auto* tablePart = new QWidget;
     auto* tableLayout = new QVBoxLayout(tablePart);
     tableLayout->setContentsMargins(0, 0, 0, 0);
@@ -130,8 +136,9 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(chart_);
     splitter->addWidget(tablePart);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    // The chart gets the larger part, and is never squeezed below readable axes.
+    chart_->setMinimumHeight(200);
+    splitter->setSizes({3000, 2000});
     splitter->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
