@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +86,7 @@ protected:
         ASSERT_TRUE(WaitLoaded());
     }
     bool WaitLoaded() {
-        return ServeUntil([this] { return !page_->Loading(); },
-                                      std::chrono::seconds(30));
+        return ServeUntil([this] { return !page_->Loading(); }, std::chrono::seconds(30));
     }
 
     template <class T = QWidget> T* Child(const char* name) const {
@@ -278,6 +279,42 @@ TEST_F(HistoryPageTest, FilterByEventAndSaveWhatIsShown) {
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
     EXPECT_NE(bytes.find(Cell(1, 0) + ";"), std::string::npos);
     EXPECT_EQ(bytes.find("\xCF\xEE\xF2\xE5\xF0\xFF"), std::string::npos); // "Потеря"
+}
+
+TEST_F(HistoryPageTest, ChartZoomsPansAndResets) {
+    const std::time_t now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 60; ++i) {
+        const TSRCParams cycle = Cycle(static_cast<std::int16_t>(15 + i % 10));
+        Store(now - Hour + 60 * i, "Запрос параметров", &cycle);
+    }
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Choose("CBHistorySpan", QStringLiteral("Последний час")));
+    auto* view = Child<HistoryChart>("HistoryChart");
+    const auto* time = qobject_cast<QDateTimeAxis*>(Chart().axes(Qt::Horizontal).value(0));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->titleText().toStdString(), "Время");
+    EXPECT_EQ(Chart().axes(Qt::Vertical).value(0)->titleText().toStdString(), "Температура, °C");
+    const auto span = [time] { return time->min().secsTo(time->max()); };
+    const QDateTime from = time->min();
+    EXPECT_NEAR(span(), Hour, 1);
+
+    // The wheel zooms in about the mouse.
+    const QPoint middle = view->viewport()->rect().center();
+    QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_LT(span(), Hour * 9 / 10);
+    EXPECT_GT(time->min(), from);
+    // The arrow keys pan: the span keeps its length and moves.
+    const qint64 zoomed = span();
+    const QDateTime before = time->min();
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_LT(time->min(), before);
+    EXPECT_NEAR(span(), zoomed, 1);
+    // "Сбросить масштаб" brings back the whole span.
+    Child<QPushButton>("BHistoryResetZoom")->click();
+    EXPECT_EQ(time->min(), from);
+    EXPECT_NEAR(span(), Hour, 1);
 }
 
 TEST_F(HistoryPageTest, EmptyStoreShowsNothingAndCannotBeSaved) {
