@@ -73,9 +73,10 @@ TEST_F(MainWindowLayoutTest, CaptionsAreTheProgramsOwn) {
     EXPECT_EQ(window_->windowTitle().toStdString(), "Корвинта");
     EXPECT_EQ(Find<QGroupBox>("GroupBox1")->title().toStdString(), "Параметры подключения");
     auto* pages = Find<QTabWidget>("PageControl1");
-    ASSERT_EQ(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->tabText(0).toStdString(), "Параметры");
     EXPECT_EQ(pages->tabText(1).toStdString(), "Журнал");
+    EXPECT_EQ(pages->tabText(2).toStdString(), "История");
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 
