@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -164,7 +165,10 @@ HistoryPage::~HistoryPage() {
 
 void HistoryPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    Refresh();
+    // Chosen by the operator (the page opened), not a window coming back from the task bar.
+    if (!event->spontaneous()) {
+        Refresh();
+    }
 }
 
 void HistoryPage::SpanChanged() {
@@ -182,6 +186,10 @@ void HistoryPage::Refresh() {
     std::time_t to = 0;
     if (span_->currentIndex() == Period) {
         if (from_->date() > to_->date()) {
+            if (load_) {
+                load_->Cancel = true; // its result would hide the message
+                load_.reset();
+            }
             state_->setText(QStringLiteral("Дата «с» позже даты «по»."));
             return;
         }

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvinta {
@@ -153,6 +155,28 @@ TEST_F(HistoryQueryTest, ACancelledReadingEndsWithAnError) {
     EXPECT_THROW(ReadHistory(Path(), Start, Start + 2000 * 20, 100, &cancel), TJournalStoreError);
     cancel = false;
     EXPECT_EQ(ReadHistory(Path(), Start, Start + 2000 * 20, 100, &cancel).Entries->size(), 2000u);
+}
+
+TEST_F(HistoryQueryTest, AReadingIsCancelledFromAnotherThread) {
+    Fill(20000);
+    std::atomic<bool> cancel{false};
+    std::optional<std::size_t> read;
+    std::string error;
+    std::thread reader([&] {
+        try {
+            read = ReadHistory(Path(), Start, Start + 20000 * 20, 100, &cancel).Entries->size();
+        } catch (const TJournalStoreError& failure) {
+            error = failure.what();
+        }
+    });
+    cancel = true;
+    reader.join();
+    // Whichever came first: all of it, or an error; never a part passed off as the whole.
+    if (read) {
+        EXPECT_EQ(*read, 20000u);
+    } else {
+        EXPECT_NE(error.find(Path().string()), std::string::npos) << error;
+    }
 }
 
 } // namespace
