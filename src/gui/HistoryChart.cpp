@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvinta {
 namespace {
@@ -118,21 +119,18 @@ void HistoryChart::Show(const std::vector<TTemperaturePoint>& points, std::time_
     faults->setMarkerSize(7);
     faults->setColor(LimitColour);
     faults->setBorderColor(LimitColour);
-    double low = 0;
-    double high = 0;
-    bool any = false;
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
     for (const TTemperaturePoint& point : points) {
-        const double top = std::max(point.InternalTemperature, point.ExternalTemperature);
+        const auto [bottom, top] = std::minmax(
+            {point.InternalTemperature, point.ExternalTemperature, point.LimitTemperature});
         if (point.Fault) {
             // At the higher sensor, where the eye follows the lines.
-            faults->append(Milliseconds(point.Time), top);
+            faults->append(Milliseconds(point.Time),
+                           std::max(point.InternalTemperature, point.ExternalTemperature));
         }
-        const double bottom = std::min(
-            {point.InternalTemperature, point.ExternalTemperature, point.LimitTemperature});
-        low = any ? std::min(low, bottom) : bottom;
-        high = any ? std::max(high, std::max(top, point.LimitTemperature))
-                   : std::max(top, point.LimitTemperature);
-        any = true;
+        low = std::min(low, bottom);
+        high = std::max(high, top);
     }
     chart->addSeries(faults);
     faults->attachAxis(timeAxis_);
@@ -142,6 +140,7 @@ void HistoryChart::Show(const std::vector<TTemperaturePoint>& points, std::time_
     constexpr std::time_t Day = 24 * 3600;
     timeAxis_->setFormat(to - from > Day ? QStringLiteral("dd.MM hh:mm") : QStringLiteral("hh:mm"));
     timeAxis_->setTickCount(7);
+    const bool any = !points.empty();
     if (any) {
         temperatureAxis_->setRange(std::floor(low) - 2, std::ceil(high) + 2);
     } else {

@@ -82,6 +82,21 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     save_->setObjectName(QStringLiteral("BHistorySave"));
     table_->setObjectName(QStringLiteral("LVHistory"));
 
+    SetUpFields();
+    SetUpTable();
+    LayOut();
+
+    connect(span_, &QComboBox::currentIndexChanged, this, [this] { SpanChanged(); });
+    connect(from_, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    connect(to_, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(resetZoom_, &QPushButton::clicked, chart_, &HistoryChart::ResetZoom);
+    connect(event_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+    connect(save_, &QPushButton::clicked, this, [this] { saver_->Save(model_->Rows()); });
+    SpanChanged();
+}
+
+void HistoryPage::SetUpFields() {
     span_->addItems({QStringLiteral("Последний час"), QStringLiteral("Последние сутки"),
                      QStringLiteral("Последняя неделя"), QStringLiteral("Период")});
     span_->setCurrentIndex(LastDay);
@@ -99,7 +114,9 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     event_->view()->setTextElideMode(Qt::ElideNone);
     state_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     state_->setWordWrap(true);
+}
 
+void HistoryPage::SetUpTable() {
     table_->setModel(model_);
     table_->setRootIsDecorated(false);
     table_->setUniformRowHeights(true);
@@ -111,7 +128,9 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     table_->header()->setSectionsMovable(false);
     // Columns fit the first rows: a week has thirty thousand, and their texts are alike.
     table_->header()->setResizeContentsPrecision(100);
+}
 
+void HistoryPage::LayOut() {
     auto* spanRow = new QHBoxLayout;
     spanRow->addWidget(Caption(QStringLiteral("Показать:"), span_));
     spanRow->addWidget(span_);
@@ -145,15 +164,6 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(spanRow);
     layout->addWidget(splitter, 1);
-
-    connect(span_, &QComboBox::currentIndexChanged, this, [this] { SpanChanged(); });
-    connect(from_, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(to_, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(refresh_, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(resetZoom_, &QPushButton::clicked, chart_, &HistoryChart::ResetZoom);
-    connect(event_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
-    connect(save_, &QPushButton::clicked, this, [this] { saver_->Save(model_->Rows()); });
-    SpanChanged();
 }
 
 HistoryPage::~HistoryPage() {

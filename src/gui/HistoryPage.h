@@ -48,6 +48,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void SetUpFields();
+    void SetUpTable();
+    void LayOut();
     void OnLoaded(const HistoryLoadResult& result);
     void ShowEvents();
     void ApplyFilter();
