@@ -18,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace korvinta {
 namespace {
 
@@ -96,12 +94,3 @@ BENCHMARK(BM_DrawChart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealT
 
 } // namespace
 } // namespace korvinta
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
