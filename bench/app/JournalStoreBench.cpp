@@ -1,7 +1,8 @@
 // The journal store: what adding an entry costs the window's thread, how much disk an entry
 // takes, and reading a week for the history page from a year of entries at a 20-second period
-// (1.6 million), built once in the system's temporary folder.
+// (1.6 million), built once in the system's temporary folder, alone and with the table's entries.
 
+#include "app/HistoryQuery.h"
 #include "app/JournalStore.h"
 #include "platform/TempFolder.h"
 
@@ -175,6 +176,22 @@ void BM_WeekChartFromAYear(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_WeekChartFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// All the history page reads for a week, on its own connection as the page does: the chart cut
+// to the page's number of points and the week's entries for the table.
+void BM_WeekHistoryPageFromAYear(benchmark::State& state) {
+    constexpr std::size_t PagePoints = 1500;
+    std::size_t entries = 0;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const THistory history = ReadHistory(Year().Path(), LastWeek, LastWeek + Week, PagePoints);
+        entries = history.Entries->size();
+        points = history.Chart.size();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_WeekHistoryPageFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 } // namespace korvinta

@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace korvinta {
 namespace {
 
@@ -54,12 +52,3 @@ BENCHMARK(BM_AddEntryToShownJournal)
 
 } // namespace
 } // namespace korvinta
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 // An entry keeps only what its texts are made of (about sixty bytes), so a journal of a million
 // entries stays small, and adding one costs the same however long the journal is.
 
+#include "app/JournalRows.h"
 #include "app/RegisterMap.h"
 #include "app/SRCParams.h"
 #include "app/TextHash.h"
@@ -45,13 +46,13 @@ struct TJournalEntry {
     std::array<std::int32_t, MaxConditioners> UnitStates{};
 };
 
-class TJournal {
+class TJournal final : public TJournalRows {
 public:
     // Adds an entry at the top; with a record, the nine state texts, the limit and the sensor.
     void Add(std::time_t when, std::string_view event, const TSRCParams* params);
     void Clear();
 
-    std::size_t Count() const { return entries_.size(); }
+    std::size_t Count() const override { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
     // Row 0 is the newest entry.
     const TJournalEntry& Entry(std::size_t row) const {
@@ -59,7 +60,7 @@ public:
     }
     const std::string& EventText(std::size_t row) const { return events_[Entry(row).Event]; }
     // The text of one cell, as the list shows it and the writers save it.
-    std::string Cell(std::size_t row, int column) const;
+    std::string Cell(std::size_t row, int column) const override;
 
 private:
     std::uint32_t EventIndex(std::string_view event);

@@ -50,6 +50,11 @@ constexpr int FirstCycleColumn = 14;
 constexpr int FirstUnitColumn = 22;
 constexpr int FaultColumn = 31;
 
+// Called by the engine every few thousand of its steps; non-zero interrupts the statement.
+int CancelRequested(void* cancel) {
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 bool IsCorruption(int code) {
     const int primary = code & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -356,6 +361,14 @@ std::vector<TTemperaturePoint> TJournalDatabase::TemperatureSeries(std::time_t f
         point.Cycles = static_cast<std::size_t>(select.Int(5));
     }
     return points;
+}
+
+void TJournalDatabase::SetCancel(const std::atomic<bool>* cancel) {
+    constexpr int StepsBetweenChecks = 10000;
+    // The handler only reads the flag, so a const flag is safe to hand over.
+    sqlite3_progress_handler(db_, cancel == nullptr ? 0 : StepsBetweenChecks,
+                             cancel == nullptr ? nullptr : CancelRequested,
+                             const_cast<std::atomic<bool>*>(cancel));
 }
 
 std::size_t TJournalDatabase::Count() const {

@@ -7,6 +7,7 @@
 
 #include "app/StoredJournalEntry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -70,6 +71,10 @@ public:
                                                      std::size_t maxPoints) const;
 
     std::size_t Count() const;
+
+    // While *cancel is true (it may be set from another thread) every query ends at once with
+    // a TJournalStoreError; nullptr never cancels.
+    void SetCancel(const std::atomic<bool>* cancel);
 
 private:
     struct TStatement;

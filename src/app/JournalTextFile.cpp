@@ -41,7 +41,7 @@ private:
 
 } // namespace
 
-TSaveOutcome SaveJournalText(const TJournal& journal, const std::filesystem::path& path,
+TSaveOutcome SaveJournalText(const TJournalRows& journal, const std::filesystem::path& path,
                              const TSaveProgress& progress) {
     TAtomicFile file(path);
     FieldEncoder encoder;

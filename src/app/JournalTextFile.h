@@ -5,6 +5,7 @@
 // line ending in CR LF, Windows-1251 without a byte-order mark.
 
 #include "app/Journal.h"
+#include "app/JournalRows.h"
 #include "app/JournalSave.h"
 
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace korvinta {
 
 // Replaces `path` only when the whole file is written; a failure raises std::system_error and a
 // cancelled save leaves nothing behind. Either way an existing file stays as it was.
-TSaveOutcome SaveJournalText(const TJournal& journal, const std::filesystem::path& path,
+TSaveOutcome SaveJournalText(const TJournalRows& journal, const std::filesystem::path& path,
                              const TSaveProgress& progress = {});
 
 } // namespace korvinta

@@ -50,7 +50,8 @@ std::string SheetName(std::size_t index) {
 
 class WorkbookWriter {
 public:
-    WorkbookWriter(const TJournal& journal, const TAtomicFile& file, std::size_t entriesPerSheet)
+    WorkbookWriter(const TJournalRows& journal, const TAtomicFile& file,
+                   std::size_t entriesPerSheet)
         : journal_(journal), file_(file),
           entriesPerSheet_(std::max<std::size_t>(entriesPerSheet, 1)),
           folder_(file.TempPath().parent_path().string()) {
@@ -148,7 +149,7 @@ private:
         }
     }
 
-    const TJournal& journal_;
+    const TJournalRows& journal_;
     const TAtomicFile& file_;
     std::size_t entriesPerSheet_;
     std::string folder_;
@@ -160,7 +161,7 @@ private:
 
 } // namespace
 
-TSaveOutcome SaveJournalWorkbook(const TJournal& journal, const std::filesystem::path& path,
+TSaveOutcome SaveJournalWorkbook(const TJournalRows& journal, const std::filesystem::path& path,
                                  const TSaveProgress& progress, std::size_t entriesPerSheet) {
     TAtomicFile file(path);
     WorkbookWriter writer(journal, file, entriesPerSheet);

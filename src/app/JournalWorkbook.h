@@ -5,6 +5,7 @@
 // a worksheet holds continues on further worksheets, each with its own caption row.
 
 #include "app/Journal.h"
+#include "app/JournalRows.h"
 #include "app/JournalSave.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@ constexpr std::size_t WorkbookEntriesPerSheet = 1048576 - 1;
 // Replaces `path` only when the whole workbook is written; a failure raises std::system_error
 // and a cancelled save leaves nothing behind. Either way an existing file stays as it was.
 // `entriesPerSheet` is smaller only where a test needs several worksheets.
-TSaveOutcome SaveJournalWorkbook(const TJournal& journal, const std::filesystem::path& path,
+TSaveOutcome SaveJournalWorkbook(const TJournalRows& journal, const std::filesystem::path& path,
                                  const TSaveProgress& progress = {},
                                  std::size_t entriesPerSheet = WorkbookEntriesPerSheet);
 

@@ -26,8 +26,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QVariant Colour(std::size_t row, int column, int role) const;
-
     TJournal journal_;
 };
 

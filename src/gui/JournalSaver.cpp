@@ -27,7 +27,7 @@ namespace korvinta {
 
 // Shared by the window and the thread that writes; whichever ends last frees it.
 struct JournalSaveJob {
-    std::shared_ptr<const TJournal> Journal;
+    std::shared_ptr<const TJournalRows> Journal;
     std::filesystem::path Path;
     bool Workbook = false;
     std::atomic<bool> Cancel{false};
@@ -96,10 +96,16 @@ JournalSaver::~JournalSaver() {
 }
 
 void JournalSaver::Save(const TJournal& journal) {
+    if (!Busy()) {
+        Save(std::make_shared<const TJournal>(journal));
+    }
+}
+
+void JournalSaver::Save(std::shared_ptr<const TJournalRows> rows) {
     if (Busy()) {
         return;
     }
-    snapshot_ = std::make_shared<const TJournal>(journal);
+    snapshot_ = std::move(rows);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     cursorBusy_ = true;
     query_->Start();

@@ -19,6 +19,7 @@ namespace korvinta {
 
 class SpreadsheetQuery;
 class TJournal;
+class TJournalRows;
 struct JournalSaveJob;
 
 class JournalSaver : public QObject {
@@ -30,6 +31,8 @@ public:
 
     // Takes the snapshot and returns at once; ignored while a save is under way.
     void Save(const TJournal& journal);
+    // Saves rows that nobody changes any more (they are shared, not copied).
+    void Save(std::shared_ptr<const TJournalRows> rows);
     bool Busy() const { return snapshot_ != nullptr || job_ != nullptr; }
 
     // Where the question "is there a spreadsheet application" goes (tests replace its command).
@@ -55,7 +58,7 @@ private:
 
     QWidget* parent_;
     SpreadsheetQuery* query_;
-    std::shared_ptr<const TJournal> snapshot_;
+    std::shared_ptr<const TJournalRows> snapshot_;
     std::shared_ptr<JournalSaveJob> job_;
     QPointer<QProgressDialog> progress_;
     QTimer* progressTimer_;

@@ -14,6 +14,7 @@
 #include "gui/AlarmPlayer.h"
 #include "gui/BusMonitorPage.h"
 #include "gui/ControllerSearchDialog.h"
+#include "gui/HistoryPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/LinkStatusPanel.h"
@@ -116,17 +117,19 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
+    // What the journal store holds, after the journal.
+    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
+                                 new HistoryPage(store_.Path()), QStringLiteral("История"));
     for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature}) {
         valueLabelSheets_.emplace_back(label, label->styleSheet());
     }
     // The link's health has a panel of its own: the others keep their contents.
     linkPanel_ = new LinkStatusPanel(ui_->StatusBar1);
     ui_->StatusBar1->addPermanentWidget(linkPanel_);
-    // Every frame on the line, after the journal.
+    // Every frame on the line, last: it is for commissioning.
     ioMonitor_ = std::make_shared<TIOMonitor>();
     busMonitor_ = new BusMonitorPage(ioMonitor_);
-    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1, busMonitor_,
-                                 QStringLiteral("Обмен"));
+    ui_->PageControl1->addTab(busMonitor_, QStringLiteral("Обмен"));
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });

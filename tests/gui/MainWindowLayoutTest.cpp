@@ -73,10 +73,11 @@ TEST_F(MainWindowLayoutTest, CaptionsAreTheProgramsOwn) {
     EXPECT_EQ(window_->windowTitle().toStdString(), "Корвинта");
     EXPECT_EQ(Find<QGroupBox>("GroupBox1")->title().toStdString(), "Параметры подключения");
     auto* pages = Find<QTabWidget>("PageControl1");
-    // The two pages come first; pages added since follow them.
-    ASSERT_GE(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->tabText(0).toStdString(), "Параметры");
     EXPECT_EQ(pages->tabText(1).toStdString(), "Журнал");
+    EXPECT_EQ(pages->tabText(2).toStdString(), "История");
+    EXPECT_EQ(pages->tabText(3).toStdString(), "Обмен");
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 

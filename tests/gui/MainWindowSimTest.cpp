@@ -1,5 +1,6 @@
 // The window against korvinta-sim: connect, the first cycle shown and journalled, disconnect,
-// a controller that goes away and comes back, one that falls silent, and the bus monitor.
+// a controller that goes away and comes back, one that falls silent, the bus monitor, and the
+// history page over what the window stored.
 
 #include "WindowFixture.h"
 #include "app/BusMonitorText.h"
@@ -7,9 +8,15 @@
 #include "gui/BusMonitorPage.h"
 #include "sim/SimProcess.h"
 
+#include "gui/HistoryChart.h"
+#include "gui/HistoryPage.h"
+
 #include <QAction>
+#include <QChart>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QXYSeries>
 
 #include <algorithm>
 
@@ -235,7 +242,7 @@ TEST_F(MainWindowSimTest, SilenceMarksValuesOldAndTheBusMonitorShowsTheFrames) {
     auto* monitor = window_->findChild<BusMonitorPage*>();
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(pages->tabText(pages->indexOf(monitor)).toStdString(), "Обмен");
-    EXPECT_EQ(pages->indexOf(monitor), pages->indexOf(Find("TabSheet2")) + 1);
+    EXPECT_EQ(pages->indexOf(monitor), pages->count() - 1);
     pages->setCurrentWidget(monitor);
     Find<QPushButton>("BConnect")->click();
     ASSERT_NE(window_->PollingThread(), nullptr) << JournalCell(0, 1);
@@ -278,6 +285,105 @@ TEST_F(MainWindowSimTest, SilenceMarksValuesOldAndTheBusMonitorShowsTheFrames) {
     ASSERT_TRUE(WaitForEvents("Запрос параметров", good + 1)) << JournalCell(0, 1);
     ExpectStale(false);
     EXPECT_TRUE(LinkSays("Последний опрос: ")) << LinkText();
+}
+
+// The page "История": the chart shows the simulator's temperatures and the limit after a few
+// cycles, "Очистить журнал" leaves the history alone, and a window opened again starts a fresh
+// journal list while its history shows the first run.
+class MainWindowHistorySimTest : public MainWindowSimTest {
+protected:
+    // Shows the page and reads the last hour until it holds `rows` entries at least (the store
+    // writes on a thread of its own, a moment after the list).
+    bool ShowHistory(int rows) {
+        auto* pages = Find<QTabWidget>("PageControl1");
+        auto* page = Find<HistoryPage>("HistoryPage");
+        pages->setCurrentWidget(page);
+        auto* span = Find<QComboBox>("CBHistorySpan");
+        span->setCurrentIndex(HistoryPage::LastHour);
+        return ServeUntil(
+            [&] {
+                if (page->Loading()) {
+                    return false;
+                }
+                if (History().rowCount() >= rows) {
+                    return true;
+                }
+                page->Refresh();
+                return false;
+            },
+            std::chrono::seconds(20));
+    }
+    QAbstractItemModel& History() const { return *Find<QTreeView>("LVHistory")->model(); }
+    std::vector<std::string> HistoryEvents() const {
+        std::vector<std::string> events;
+        for (int row = 0; row < History().rowCount(); ++row) {
+            events.push_back(History().index(row, 1).data().toString().toStdString());
+        }
+        return events;
+    }
+    // The `count` oldest of events listed newest first.
+    static std::vector<std::string> Oldest(const std::vector<std::string>& events,
+                                           std::size_t count) {
+        return {events.end() - static_cast<std::ptrdiff_t>(std::min(count, events.size())),
+                events.end()};
+    }
+    // The temperatures one line of the chart shows.
+    std::vector<qreal> Values(const QString& name) const {
+        std::vector<qreal> values;
+        for (QAbstractSeries* series : Find<HistoryChart>("HistoryChart")->chart()->series()) {
+            if (series->name() == name) {
+                for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
+                    values.push_back(point.y());
+                }
+            }
+        }
+        return values;
+    }
+};
+
+TEST_F(MainWindowHistorySimTest, HistoryOutlivesClearingAndRestart) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(ServeUntil([this] {
+        const std::vector<std::string> events = JournalEvents();
+        return std::count(events.begin(), events.end(), "Запрос параметров") >= 2;
+    }));
+    const std::vector<std::string> firstRun = JournalEvents();
+
+    ASSERT_TRUE(ShowHistory(static_cast<int>(firstRun.size())));
+    const std::vector<std::string> shown = HistoryEvents();
+    ASSERT_GE(shown.size(), firstRun.size());
+    // Newest first, the list's entries are the oldest of the history (a cycle may have come since).
+    EXPECT_EQ(Oldest(shown, firstRun.size()), firstRun);
+    // The chart: every point at the simulator's temperatures, the limit line at 25.
+    for (const auto& [name, value] :
+         std::vector<std::pair<QString, qreal>>{{HistoryChart::InternalName, 22},
+                                                {HistoryChart::ExternalName, 27},
+                                                {HistoryChart::LimitName, 25},
+                                                {HistoryChart::FaultName, 27}}) {
+        const std::vector<qreal> values = Values(name);
+        EXPECT_FALSE(values.empty()) << name.toStdString();
+        EXPECT_TRUE(std::all_of(values.begin(), values.end(), [&](qreal v) { return v == value; }))
+            << name.toStdString();
+    }
+
+    // Clearing the list leaves the history as it was.
+    Find<QPushButton>("BRegisterClear")->click();
+    ASSERT_EQ(JournalCount(), 0);
+    ASSERT_TRUE(ShowHistory(static_cast<int>(shown.size())));
+    EXPECT_EQ(Oldest(HistoryEvents(), shown.size()), shown);
+
+    // A new window: a fresh list, the first run in its history.
+    window_.reset();
+    OpenWindow();
+    EXPECT_EQ(JournalEvents(), std::vector<std::string>{"Запуск программы"});
+    ASSERT_TRUE(ShowHistory(static_cast<int>(shown.size()) + 1));
+    const std::vector<std::string> both = HistoryEvents();
+    EXPECT_EQ(both.front(), "Запуск программы");
+    EXPECT_EQ(std::count(both.begin(), both.end(), "Запуск программы"), 2);
+    EXPECT_EQ(std::count(both.begin(), both.end(), "Подключение к " + Link()), 1);
+    EXPECT_GE(std::count(both.begin(), both.end(), "Запрос параметров"), 2);
+    EXPECT_EQ(Oldest(both, shown.size()), shown);
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+// The page "История" showing a week: from "Обновить" to the chart and the table drawn, the
+// reading on its pool thread included, over a store of a week of entries at a 20-second period.
+// How long the reading takes out of a year of entries is measured in app_journal_store_bench;
+// this adds what the window's thread does with it. And the chart alone, redrawn with the most
+// points the page draws.
+
+#include "app/JournalDatabase.h"
+#include "app/StoredJournalEntry.h"
+#include "gui/HistoryChart.h"
+#include "gui/HistoryPage.h"
+#include "platform/TempFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+namespace korvinta {
+namespace {
+
+constexpr std::time_t Period = 20;
+constexpr std::time_t Week = 7 * 24 * 3600;
+
+TSRCParams Cycle(std::int64_t i) {
+    TSRCParams params;
+    params.ConditionerCount = 6;
+    params.LimitTemperature = 40;
+    params.InternalTemperature = static_cast<std::int16_t>(22 + i / 180 % 6);
+    params.ExternalTemperature = static_cast<std::int16_t>(-10 + i / 90 % 25);
+    for (int n = 1; n <= 6; ++n) {
+        params.Conditioners[n].UnitState = (n + i / 180) % 3 == 0 ? 1 : 0;
+    }
+    return params;
+}
+
+void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
+    TempFolder folder;
+    const auto path = folder.Path() / "journal.sqlite3";
+    const std::time_t now = QDateTime::currentSecsSinceEpoch();
+    {
+        std::vector<TStoredJournalEntry> entries;
+        TJournal journal;
+        for (std::time_t when = now - Week + Period; when <= now; when += Period) {
+            const TSRCParams params = Cycle(when / Period);
+            journal.Add(when, "Запрос параметров", &params);
+            entries.push_back(StoredJournalEntry(journal, 0, &params));
+        }
+        TJournalDatabase(path, TJournalDatabase::ReadWrite).InsertAll(entries);
+    }
+    HistoryPage page(path);
+    page.resize(1200, 700);
+    page.show();
+    page.findChild<QComboBox*>(QStringLiteral("CBHistorySpan"))
+        ->setCurrentIndex(HistoryPage::LastWeek);
+    const auto waitLoaded = [&page] {
+        while (page.Loading()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QApplication::processEvents(); // the paint that follows
+    };
+    waitLoaded();
+    for (auto _ : state) {
+        page.Refresh();
+        waitLoaded();
+    }
+    state.counters["rows"] = static_cast<double>(
+        page.findChild<QTreeView*>(QStringLiteral("LVHistory"))->model()->rowCount());
+}
+BENCHMARK(BM_ShowWeekOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_DrawChart(benchmark::State& state) {
+    constexpr std::time_t From = 1766000000;
+    constexpr std::time_t Stretch = Week / static_cast<std::time_t>(HistoryChart::MaxPoints);
+    std::vector<TTemperaturePoint> points(HistoryChart::MaxPoints);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].Time = From + static_cast<std::time_t>(i) * Stretch;
+        points[i].InternalTemperature = 22 + static_cast<double>(i % 60) / 10;
+        points[i].ExternalTemperature = -10 + static_cast<double>(i % 250) / 10;
+        points[i].LimitTemperature = 40;
+        points[i].Fault = i % 50 == 0;
+    }
+    HistoryChart chart;
+    chart.resize(1200, 450);
+    chart.show();
+    for (auto _ : state) {
+        chart.Show(points, From, From + Week);
+        chart.grab(); // laid out and painted
+    }
+}
+BENCHMARK(BM_DrawChart)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+} // namespace
+} // namespace korvinta

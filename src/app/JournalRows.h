@@ -1,0 +1,25 @@
+#pragma once
+
+// What the journal writers and lists read: rows newest first, each of the thirteen journal
+// columns as the text the list shows. The window's journal is one; stored history is another.
+
+#include <cstddef>
+#include <string>
+
+namespace korvinta {
+
+class TJournalRows {
+public:
+    virtual ~TJournalRows() = default;
+
+    virtual std::size_t Count() const = 0;
+    // Row 0 is the newest.
+    virtual std::string Cell(std::size_t row, int column) const = 0;
+
+protected:
+    TJournalRows() = default;
+    TJournalRows(const TJournalRows&) = default;
+    TJournalRows& operator=(const TJournalRows&) = default;
+};
+
+} // namespace korvinta

@@ -1,0 +1,77 @@
+#pragma once
+
+// The page "История": what the journal store holds for a chosen span of time (the last hour,
+// day or week, or the days between two dates), as a temperature chart and, below it, a table
+// like the journal's with a filter by event, which can be saved as the journal is. The store is
+// read off the GUI thread; a newer request supersedes one still running, and a page that goes
+// away cancels its reading.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace korvinta {
+
+class HistoryChart;
+class HistoryModel;
+class THistoryRows;
+class JournalSaver;
+struct HistoryLoad;
+struct HistoryLoadResult;
+
+class HistoryPage final : public QWidget {
+    Q_OBJECT
+public:
+    enum TSpan : std::uint8_t { LastHour, LastDay, LastWeek, Period };
+
+    explicit HistoryPage(std::filesystem::path store, QWidget* parent = nullptr);
+    ~HistoryPage() override;
+
+    // Reads the chosen span again.
+    void Refresh();
+    bool Loading() const { return load_ != nullptr; }
+
+signals:
+    // A reading has ended and is shown (or its failure is).
+    void Loaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetUpFields();
+    void SetUpTable();
+    void LayOut();
+    void OnLoaded(const HistoryLoadResult& result);
+    void ShowEvents();
+    void ApplyFilter();
+    void ShowCount();
+    void SpanChanged();
+
+    const std::filesystem::path store_;
+    QComboBox* span_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QPushButton* refresh_;
+    QPushButton* resetZoom_;
+    QLabel* state_;
+    HistoryChart* chart_;
+    QComboBox* event_;
+    QPushButton* save_;
+    QTreeView* table_;
+    HistoryModel* model_;
+    JournalSaver* saver_;
+    std::shared_ptr<HistoryLoad> load_; // the reading under way, if any
+    std::shared_ptr<const THistoryRows> all_;
+};
+
+} // namespace korvinta
