@@ -59,7 +59,7 @@ function(korvinta_bench name)
     add_executable(${name} ${arg_SOURCES})
     korvinta_unity(${name})
     target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} benchmark::benchmark Threads::Threads)
 endfunction()
 

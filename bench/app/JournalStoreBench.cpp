@@ -4,6 +4,7 @@
 
 #include "app/HistoryQuery.h"
 #include "app/JournalStore.h"
+#include "app/StoredCycles.h"
 #include "platform/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -18,43 +19,7 @@ namespace korvinta {
 namespace {
 
 constexpr std::time_t YearStart = 1766000000;
-constexpr std::time_t Period = 20;
-constexpr std::size_t YearOfEntries = 365 * 24 * 3600 / Period; // 1 576 800
-constexpr std::time_t Week = 7 * 24 * 3600;
-
-// A cycle as a controller with six air conditioners reports it, temperatures moving with i.
-TSRCParams Cycle(std::size_t i) {
-    TSRCParams params;
-    params.ConditionerCount = 6;
-    params.LimitTemperature = 40;
-    params.InternalTemperature = static_cast<std::int16_t>(22 + i / 180 % 6);
-    params.ExternalTemperature = static_cast<std::int16_t>(-10 + i / 90 % 25);
-    params.SwitchPeriod = 60;
-    params.FirmwareVersion = 0x0102;
-    for (int n = 1; n <= MaxConditioners; ++n) {
-        params.Conditioners[n].UnitState = n > 6 ? 255 : (n + i / 180) % 3 == 0 ? 1 : 0;
-    }
-    return params;
-}
-
-// Entries as the window stores them: mostly polling cycles, now and then an event without one.
-std::vector<TStoredJournalEntry> Entries(std::size_t first, std::size_t count) {
-    TJournal journal;
-    std::vector<TStoredJournalEntry> entries;
-    entries.reserve(count);
-    for (std::size_t i = first; i < first + count; ++i) {
-        const std::time_t when = YearStart + static_cast<std::time_t>(i) * Period;
-        if (i % 1000 == 999) {
-            journal.Add(when, "Потеря связи с /dev/ttyUSB0", nullptr);
-            entries.push_back(StoredJournalEntry(journal, 0, nullptr));
-        } else {
-            const TSRCParams params = Cycle(i);
-            journal.Add(when, "Запрос параметров", &params);
-            entries.push_back(StoredJournalEntry(journal, 0, &params));
-        }
-    }
-    return entries;
-}
+constexpr std::size_t YearOfEntries = 365 * 24 * 3600 / CyclePeriod; // 1 576 800
 
 std::uintmax_t StoreSize(const std::filesystem::path& path) {
     std::uintmax_t size = 0;
@@ -112,7 +77,7 @@ BENCHMARK(BM_AddJournalEntry)->Iterations(20000)->UseRealTime();
 // the time is per entry.
 void BM_StoreWriteEntry(benchmark::State& state) {
     constexpr std::size_t Count = 2000;
-    const auto entries = Entries(0, Count);
+    const auto entries = Entries(YearStart, 0, Count);
     double bytesPerEntry = 0;
     for (auto _ : state) {
         TempFolder folder;
@@ -137,7 +102,7 @@ public:
         TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
         constexpr std::size_t Chunk = 100000;
         for (std::size_t first = 0; first < YearOfEntries; first += Chunk) {
-            database.InsertAll(Entries(first, std::min(Chunk, YearOfEntries - first)));
+            database.InsertAll(Entries(YearStart, first, std::min(Chunk, YearOfEntries - first)));
         }
     }
     std::filesystem::path Path() const { return folder_.Path() / "journal.sqlite3"; }
@@ -152,7 +117,7 @@ const YearStore& Year() {
 }
 
 constexpr std::time_t LastWeek =
-    YearStart + static_cast<std::time_t>(YearOfEntries) * Period - Week;
+    YearStart + static_cast<std::time_t>(YearOfEntries) * CyclePeriod - Week;
 
 void BM_WeekOfEntriesFromAYear(benchmark::State& state) {
     const TJournalDatabase database(Year().Path(), TJournalDatabase::ReadOnly);

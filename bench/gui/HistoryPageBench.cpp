@@ -5,7 +5,7 @@
 // points the page draws.
 
 #include "app/JournalDatabase.h"
-#include "app/StoredJournalEntry.h"
+#include "app/StoredCycles.h"
 #include "gui/HistoryChart.h"
 #include "gui/HistoryPage.h"
 #include "platform/TempFolder.h"
@@ -21,34 +21,14 @@
 namespace korvinta {
 namespace {
 
-constexpr std::time_t Period = 20;
-constexpr std::time_t Week = 7 * 24 * 3600;
-
-TSRCParams Cycle(std::int64_t i) {
-    TSRCParams params;
-    params.ConditionerCount = 6;
-    params.LimitTemperature = 40;
-    params.InternalTemperature = static_cast<std::int16_t>(22 + i / 180 % 6);
-    params.ExternalTemperature = static_cast<std::int16_t>(-10 + i / 90 % 25);
-    for (int n = 1; n <= 6; ++n) {
-        params.Conditioners[n].UnitState = (n + i / 180) % 3 == 0 ? 1 : 0;
-    }
-    return params;
-}
-
 void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
     TempFolder folder;
     const auto path = folder.Path() / "journal.sqlite3";
     const std::time_t now = QDateTime::currentSecsSinceEpoch();
     {
-        std::vector<TStoredJournalEntry> entries;
-        TJournal journal;
-        for (std::time_t when = now - Week + Period; when <= now; when += Period) {
-            const TSRCParams params = Cycle(when / Period);
-            journal.Add(when, "Запрос параметров", &params);
-            entries.push_back(StoredJournalEntry(journal, 0, &params));
-        }
-        TJournalDatabase(path, TJournalDatabase::ReadWrite).InsertAll(entries);
+        const std::time_t first = now - Week + CyclePeriod;
+        TJournalDatabase(path, TJournalDatabase::ReadWrite)
+            .InsertAll(Entries(first, 0, static_cast<std::size_t>(Week / CyclePeriod)));
     }
     HistoryPage page(path);
     page.resize(1200, 700);

@@ -8,10 +8,6 @@ namespace korvinta {
 namespace {
 
 constexpr std::size_t StationIndex = 0;
-constexpr std::size_t FunctionIndex = 1;
-constexpr std::int32_t CrcLength = 2;
-// Station, function code and CRC: the shortest frame.
-constexpr std::size_t MinFrameLength = 4;
 
 TProtocolIOResult PortResult(TIOResult result) {
     switch (result) {
@@ -28,14 +24,10 @@ TProtocolIOResult PortResult(TIOResult result) {
     return ioDriverError;
 }
 
-bool SoundFrame(const BYTES& frame) {
-    return frame.size() >= MinFrameLength && CheckCrc16(frame);
-}
-
 // The PDU of a frame: after the station byte, up to the CRC when cutCrc.
 std::span<const std::uint8_t> FramePdu(const BYTES& frame, bool cutCrc) {
     const std::size_t end =
-        cutCrc && frame.size() >= MinFrameLength ? frame.size() - CrcLength : frame.size();
+        cutCrc && frame.size() >= RtuMinFrameLength ? frame.size() - RtuCrcLength : frame.size();
     return std::span<const std::uint8_t>(frame).subspan(StationIndex + 1, end - StationIndex - 1);
 }
 
@@ -43,7 +35,7 @@ std::span<const std::uint8_t> FramePdu(const BYTES& frame, bool cutCrc) {
 
 TModBusRTUDriver::TModBusRTUDriver(TComponent* owner) : TModBusDriver(owner) {
     SetReplyHeaderLength(RtuHeaderLength);
-    SetFunctionCodeOffset(static_cast<std::int32_t>(FunctionIndex));
+    SetFunctionCodeOffset(static_cast<std::int32_t>(RtuFunctionIndex));
 }
 
 bool TModBusRTUDriver::SupportsBroadcastWrite() {
@@ -60,10 +52,10 @@ void TModBusRTUDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble&
     if (pdu.empty()) {
         return;
     }
-    request.reserve(1 + pdu.size() + CrcLength);
+    request.reserve(1 + pdu.size() + RtuCrcLength);
     request.push_back(static_cast<std::uint8_t>(tagRec.Station));
     request.insert(request.end(), pdu.begin(), pdu.end());
-    request.resize(request.size() + CrcLength);
+    request.resize(request.size() + RtuCrcLength);
     AppendCrc16(request);
 }
 
@@ -82,7 +74,7 @@ TProtocolIOResult TModBusRTUDriver::ParseReply(const TIOPacket& packet, TArrayOf
     if (reply[StationIndex] != request[StationIndex]) {
         return result == ioOk ? ioCommError : result;
     }
-    if (result == ioOk && !(SoundFrame(request) && SoundFrame(reply))) {
+    if (result == ioOk && !(RtuSoundFrame(request) && RtuSoundFrame(reply))) {
         return ioCommError;
     }
     // After a failed exchange only the function code and exception code are looked at, and the

@@ -8,16 +8,12 @@
 namespace korvinta {
 namespace {
 
-constexpr std::size_t FunctionIndex = 1;
 constexpr std::size_t ByteCountIndex = 2;
-constexpr std::int32_t CrcLength = 2;
 // Replies that echo the request's address and quantity (or value): 8 bytes.
 constexpr std::int32_t EchoLength = 8;
 // The longest RTU frame: station, a PDU of at most 253 bytes, CRC.
 constexpr std::int32_t MaxFrameLength = 256;
 constexpr std::int32_t MaxStillToRead = MaxFrameLength - RtuHeaderLength;
-// Station, function code and CRC: the shortest frame.
-constexpr std::size_t MinFrameLength = 4;
 
 } // namespace
 
@@ -25,16 +21,16 @@ std::int32_t RtuBytesStillToRead(const BYTES& reply) {
     if (reply.size() < static_cast<std::size_t>(RtuHeaderLength)) {
         return MaxStillToRead;
     }
-    const std::uint8_t function = reply[FunctionIndex];
+    const std::uint8_t function = reply[RtuFunctionIndex];
     if ((function & ExceptionFunctionBit) != 0) {
-        return CrcLength;
+        return RtuCrcLength;
     }
     switch (function) {
     case mfReadCoils:
     case mfReadDiscreteInputs:
     case mfReadHoldingRegisters:
     case mfReadInputRegisters:
-        return std::min<std::int32_t>(reply[ByteCountIndex] + CrcLength, MaxStillToRead);
+        return std::min<std::int32_t>(reply[ByteCountIndex] + RtuCrcLength, MaxStillToRead);
     case mfWriteSingleCoil:
     case mfWriteSingleRegister:
     case mfWriteMultipleCoils:
@@ -42,10 +38,14 @@ std::int32_t RtuBytesStillToRead(const BYTES& reply) {
     case mfDiagnostics:
         return EchoLength - RtuHeaderLength;
     case mfReadExceptionStatus:
-        return CrcLength;
+        return RtuCrcLength;
     default:
         return MaxStillToRead;
     }
+}
+
+bool RtuSoundFrame(const BYTES& frame) {
+    return frame.size() >= RtuMinFrameLength && CheckCrc16(frame);
 }
 
 TRtuReplyVerdict RtuReplyVerdict(const BYTES& reply, TIOResult readResult) {
@@ -55,13 +55,13 @@ TRtuReplyVerdict RtuReplyVerdict(const BYTES& reply, TIOResult readResult) {
     if (reply.empty()) {
         return {rrNoReply};
     }
-    if (readResult != iorOK || reply.size() < MinFrameLength) {
+    if (readResult != iorOK || reply.size() < RtuMinFrameLength) {
         return {rrIncomplete};
     }
-    if (!CheckCrc16(reply)) {
+    if (!RtuSoundFrame(reply)) {
         return {rrCrcError};
     }
-    if ((reply[FunctionIndex] & ExceptionFunctionBit) != 0) {
+    if ((reply[RtuFunctionIndex] & ExceptionFunctionBit) != 0) {
         return {rrException, reply[ByteCountIndex]};
     }
     return {rrOk};

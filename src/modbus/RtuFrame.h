@@ -5,12 +5,20 @@
 
 #include "ports/CommTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvinta {
 
 // Station, function, one more byte: a reply is read as these first.
 constexpr std::int32_t RtuHeaderLength = 3;
+constexpr std::size_t RtuFunctionIndex = 1;
+constexpr std::int32_t RtuCrcLength = 2;
+// Station, function code and CRC: the shortest frame.
+constexpr std::size_t RtuMinFrameLength = 4;
+
+// Long enough to be a frame, and its CRC matches.
+bool RtuSoundFrame(const BYTES& frame);
 
 // Bytes still missing after the header; never more than the longest frame can still hold,
 // whatever the header claims. Before the header is in, all that the longest frame could hold.

@@ -1,17 +1,11 @@
 #include "app/BusFrameAssembler.h"
 #include "app/BusMonitorText.h"
-#include "modbus/Crc16.h"
+#include "modbus/Framed.h"
 
 #include <gtest/gtest.h>
 
 namespace korvinta {
 namespace {
-
-BYTES Framed(BYTES frame) {
-    frame.resize(frame.size() + 2);
-    AppendCrc16(frame);
-    return frame;
-}
 
 const BYTES Request = Framed({0x01, 0x03, 0x00, 0x08, 0x00, 0x01});
 const BYTES Reply = Framed({0x01, 0x03, 0x02, 0x00, 0x09});

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "modbus/Crc16.h"
+#include "modbus/Framed.h"
 #include "modbus/ModBusRTUDriver.h"
 #include "platform/Object.h"
 #include "ports/ScriptedPort.h"
 #include "tags/PLCTagNumber.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 
 namespace korvinta {
@@ -37,14 +36,6 @@ inline TOwned<TTestRTUDriver> QuietDriver() {
 // Station 1 asked for one register at address 8, and its answer carrying 1234.
 inline const BYTES ReadOneRequest = {0x01, 0x03, 0x00, 0x08, 0x00, 0x01, 0x05, 0xC8};
 inline const BYTES Answer1234 = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
-
-// A frame with its CRC appended.
-inline BYTES Framed(std::initializer_list<std::uint8_t> body) {
-    BYTES frame(body);
-    frame.resize(frame.size() + 2);
-    AppendCrc16(frame);
-    return frame;
-}
 
 // A quiet driver on an open scripted port.
 struct TRtuBench {

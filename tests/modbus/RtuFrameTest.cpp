@@ -1,17 +1,10 @@
 #include "modbus/RtuFrame.h"
-#include "modbus/Crc16.h"
+#include "modbus/Framed.h"
 
 #include <gtest/gtest.h>
 
 namespace korvinta {
 namespace {
-
-// A frame with its CRC.
-BYTES Framed(BYTES frame) {
-    frame.resize(frame.size() + 2);
-    AppendCrc16(frame);
-    return frame;
-}
 
 struct VerdictCase {
     const char* Name;
