@@ -32,11 +32,12 @@ function(korvinta_library folder)
     target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
 endfunction()
 
-# korvinta_test(<name> SOURCES ... DEPENDS ... [LABELS ...]): one GoogleTest program, one ctest
-# entry. The label "threads" marks the thread-heavy stack tests that also run under
-# ThreadSanitizer.
+# korvinta_test(<name> SOURCES ... DEPENDS ... [LABELS ...] [SHARDS n]): one GoogleTest program,
+# one ctest entry, or n entries that each run a share of its tests (GoogleTest's own sharding), so
+# that a long program waiting on a simulator runs beside others. The label "threads" marks the
+# thread-heavy stack tests that also run under ThreadSanitizer.
 function(korvinta_test name)
-    cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "" "TIMEOUT;SHARDS" "SOURCES;DEPENDS;LABELS" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
     korvinta_unity(${name})
     target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS})
@@ -45,8 +46,18 @@ function(korvinta_test name)
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 300)
     endif()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT})
+    if(NOT arg_SHARDS)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT})
+    else()
+        math(EXPR last "${arg_SHARDS} - 1")
+        foreach(shard RANGE ${last})
+            add_test(NAME ${name}_${shard} COMMAND ${name})
+            set_tests_properties(${name}_${shard} PROPERTIES LABELS "${arg_LABELS}"
+                TIMEOUT ${arg_TIMEOUT}
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        endforeach()
+    endif()
     if("threads" IN_LIST arg_LABELS)
         set_property(GLOBAL APPEND PROPERTY KORVINTA_THREAD_TESTS ${name})
     endif()
