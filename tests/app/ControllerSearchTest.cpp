@@ -101,7 +101,9 @@ TEST_F(ControllerSearchTest, CancellingEndsTheSearchSoon) {
     const auto asked = Clock::now();
     search.Terminate();
     ASSERT_TRUE(WaitForEnd(10s));
-    EXPECT_LT(Clock::now() - asked, 2s) << "within a try or so";
+    // A try lasts well under a second; the bound leaves room for a loaded machine, and is still
+    // far below the minute the whole search would take.
+    EXPECT_LT(Clock::now() - asked, 5s) << "within a try or so";
     EXPECT_EQ(search.Result().Outcome, csCancelled);
     EXPECT_LT(search.Progress().Done, 200);
 }

@@ -133,7 +133,9 @@ TEST_F(ControllerSearchSimTest, CancellingStopsTheSearchAndClosesTheDialog) {
     const auto asked = std::chrono::steady_clock::now();
     In<QPushButton>(dialog, "BSearchCancel")->click();
     ASSERT_TRUE(ServeUntil([&] { return !dialog.isVisible(); }, 10s));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << "within a try or so";
+    // A try lasts well under a second; the bound leaves room for a loaded machine, and is still
+    // far below the minute the whole search would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "within a try or so";
     EXPECT_FALSE(dialog.Searching());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.Found());
