@@ -6,7 +6,6 @@
 #include "ports/IOMonitor.h"
 
 #include <QFileDialog>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <system_error>
 #include <utility>
@@ -87,7 +85,8 @@ BusMonitorPage::BusMonitorPage(std::shared_ptr<TIOMonitor> monitor, QWidget* par
 }
 
 BusMonitorPage::~BusMonitorPage() {
-    // A save under way finishes on its own: the file is whole or untouched either way.
+    // A save under way finishes on its own (the file is whole or untouched either way); its
+    // outcome goes nowhere.
     monitor_->SetListening(false);
 }
 
@@ -155,21 +154,15 @@ void BusMonitorPage::SaveTo(const QString& path) {
     }
     Drain();
     status_->setText(QStringLiteral("Сохранение…"));
-    auto* watcher = new QFutureWatcher<QString>(this);
-    saving_ = watcher;
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path] {
-        saving_ = nullptr;
-        watcher->deleteLater();
-        SaveDone(path, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [lines = model_->Lines(), target = std::filesystem::path(path.toStdString())] {
-            return WriteFile(target, lines);
-        }));
+    // The writing does not look at the token: it is short, and the file ends whole or
+    // untouched either way.
+    saving_.Start([lines = model_->Lines(), target = std::filesystem::path(path.toStdString())](
+                      const TaskToken&) { return WriteFile(target, lines); },
+                  [this, path](const QString& error) { SaveDone(path, error); });
 }
 
 bool BusMonitorPage::Saving() const {
-    return saving_ != nullptr;
+    return saving_.Running();
 }
 
 void BusMonitorPage::SaveDone(const QString& path, const QString& error) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/BusFrameAssembler.h"
+#include "gui/BackgroundTask.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
-class QFutureWatcherBase;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -56,7 +56,7 @@ private:
     QPushButton* pause_;
     QLabel* status_;
     QTimer drainTimer_;
-    QFutureWatcherBase* saving_ = nullptr;
+    BackgroundTask<QString> saving_; // the save's failure, empty when it did not fail
 };
 
 } // namespace korvinta

@@ -1,6 +1,7 @@
 #include "gui/HistoryPage.h"
 
 #include "app/HistoryQuery.h"
+#include "gui/BackgroundTask.h"
 #include "gui/HistoryChart.h"
 #include "gui/HistoryModel.h"
 #include "gui/JournalSaver.h"
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,19 +18,12 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
 namespace korvinta {
 
-// Shared by the page and the thread that reads; whichever ends last frees it.
-struct HistoryLoad {
-    std::atomic<bool> Cancel{false};
-};
-
 struct HistoryLoadResult {
-    std::shared_ptr<HistoryLoad> Load;
     std::time_t From = 0;
     std::time_t To = 0;
     THistory History;
@@ -41,18 +34,17 @@ namespace {
 
 const QString AllEvents = QStringLiteral("Все события");
 
-// Runs on a pool thread.
-HistoryLoadResult Read(std::shared_ptr<HistoryLoad> load, const std::filesystem::path& store,
-                       std::time_t from, std::time_t to) {
+// Runs on a pool thread; stops as soon as the reading is cancelled.
+HistoryLoadResult Read(const TaskToken& token, const std::filesystem::path& store, std::time_t from,
+                       std::time_t to) {
     HistoryLoadResult result;
     result.From = from;
     result.To = to;
     try {
-        result.History = ReadHistory(store, from, to, HistoryChart::MaxPoints, &load->Cancel);
+        result.History = ReadHistory(store, from, to, HistoryChart::MaxPoints, &token.Flag());
     } catch (const std::exception& error) {
         result.Error = QString::fromLocal8Bit(error.what());
     }
-    result.Load = std::move(load);
     return result;
 }
 
@@ -70,7 +62,8 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
       resetZoom_(new QPushButton(QStringLiteral("Сбросить масштаб"))), state_(new QLabel),
       chart_(new HistoryChart), event_(new QComboBox),
       save_(new QPushButton(QStringLiteral("Сохранить"))), table_(new QTreeView),
-      model_(new HistoryModel(this)), saver_(new JournalSaver(this)) {
+      model_(new HistoryModel(this)), saver_(new JournalSaver(this)),
+      load_(std::make_unique<BackgroundTask<HistoryLoadResult>>()) {
     setObjectName(QStringLiteral("HistoryPage"));
     span_->setObjectName(QStringLiteral("CBHistorySpan"));
     from_->setObjectName(QStringLiteral("DEHistoryFrom"));
@@ -166,11 +159,11 @@ void HistoryPage::LayOut() {
     layout->addWidget(splitter, 1);
 }
 
-HistoryPage::~HistoryPage() {
-    // The reading thread stops at its next step; its result goes nowhere.
-    if (load_) {
-        load_->Cancel = true;
-    }
+// A reading under way stops at its next step; its result goes nowhere.
+HistoryPage::~HistoryPage() = default;
+
+bool HistoryPage::Loading() const {
+    return load_->Running();
 }
 
 void HistoryPage::showEvent(QShowEvent* event) {
@@ -196,10 +189,7 @@ void HistoryPage::Refresh() {
     std::time_t to = 0;
     if (span_->currentIndex() == Period) {
         if (from_->date() > to_->date()) {
-            if (load_) {
-                load_->Cancel = true; // its result would hide the message
-                load_.reset();
-            }
+            load_->Cancel(); // its result would hide the message
             state_->setText(QStringLiteral("Дата «с» позже даты «по»."));
             return;
         }
@@ -213,26 +203,15 @@ void HistoryPage::Refresh() {
         from = to - lengths[span_->currentIndex()];
     }
 
-    if (load_) {
-        load_->Cancel = true;
-    }
-    load_ = std::make_shared<HistoryLoad>();
     state_->setText(QStringLiteral("Загрузка…"));
     save_->setEnabled(false);
-    auto* watcher = new QFutureWatcher<HistoryLoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        const HistoryLoadResult result = watcher->result();
-        watcher->deleteLater();
-        OnLoaded(result);
-    });
-    watcher->setFuture(QtConcurrent::run(Read, load_, store_, from, to));
+    // A reading still under way is superseded.
+    load_->Start(
+        [store = store_, from, to](const TaskToken& token) { return Read(token, store, from, to); },
+        [this](const HistoryLoadResult& result) { OnLoaded(result); });
 }
 
 void HistoryPage::OnLoaded(const HistoryLoadResult& result) {
-    if (result.Load != load_) {
-        return; // superseded
-    }
-    load_.reset();
     all_ = std::make_shared<const THistoryRows>(result.History.Entries);
     chart_->Show(result.History.Chart, result.From, result.To);
     ShowEvents();

@@ -25,8 +25,8 @@ class HistoryChart;
 class HistoryModel;
 class THistoryRows;
 class JournalSaver;
-struct HistoryLoad;
 struct HistoryLoadResult;
+template <class Result> class BackgroundTask;
 
 class HistoryPage final : public QWidget {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
 
     // Reads the chosen span again.
     void Refresh();
-    bool Loading() const { return load_ != nullptr; }
+    bool Loading() const;
 
 signals:
     // A reading has ended and is shown (or its failure is).
@@ -70,7 +70,7 @@ private:
     QTreeView* table_;
     HistoryModel* model_;
     JournalSaver* saver_;
-    std::shared_ptr<HistoryLoad> load_; // the reading under way, if any
+    const std::unique_ptr<BackgroundTask<HistoryLoadResult>> load_;
     std::shared_ptr<const THistoryRows> all_;
 };
 

@@ -3,6 +3,7 @@
 #include "app/Journal.h"
 #include "app/JournalTextFile.h"
 #include "app/JournalWorkbook.h"
+#include "gui/BackgroundTask.h"
 #include "gui/SpreadsheetQuery.h"
 
 #include <QDateTime>
@@ -10,14 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <exception>
@@ -30,9 +29,13 @@ struct JournalSaveJob {
     std::shared_ptr<const TJournalRows> Journal;
     std::filesystem::path Path;
     bool Workbook = false;
-    std::atomic<bool> Cancel{false};
     std::atomic<std::size_t> Done{0};
     std::atomic<std::size_t> Total{0};
+};
+
+struct JournalSaveResult {
+    QString Error; // the reason a save failed, empty when it did not
+    bool Cancelled = false;
 };
 
 namespace {
@@ -43,17 +46,12 @@ constexpr int ProgressDelayMs = 500;
 
 const QString Title = QStringLiteral("Сохранение журнала");
 
-struct JobResult {
-    QString Error; // the reason a save failed, empty when it did not
-    bool Cancelled = false;
-};
-
 // Runs on the writing thread.
-JobResult RunJob(JournalSaveJob& job) {
-    const TSaveProgress progress = [&job](std::size_t done, std::size_t total) {
+JournalSaveResult RunJob(JournalSaveJob& job, const TaskToken& token) {
+    const TSaveProgress progress = [&job, &token](std::size_t done, std::size_t total) {
         job.Done = done;
         job.Total = total;
-        return !job.Cancel;
+        return !token.Cancelled();
     };
     try {
         const TSaveOutcome outcome = job.Workbook
@@ -80,6 +78,7 @@ const QString JournalSaver::WorkbookFilter = QStringLiteral("Книга Excel (*
 
 JournalSaver::JournalSaver(QWidget* parent)
     : QObject(parent), parent_(parent), query_(new SpreadsheetQuery(this)),
+      task_(std::make_unique<BackgroundTask<JournalSaveResult>>()),
       progressTimer_(new QTimer(this)) {
     connect(query_, &SpreadsheetQuery::Answered, this, &JournalSaver::OnQueryAnswered);
     progressTimer_->setInterval(ProgressPollMs);
@@ -87,9 +86,7 @@ JournalSaver::JournalSaver(QWidget* parent)
 }
 
 JournalSaver::~JournalSaver() {
-    if (job_) {
-        job_->Cancel = true;
-    }
+    // A save still running is cancelled by its task, and its thread cleans up after itself.
     if (cursorBusy_) {
         QGuiApplication::restoreOverrideCursor();
     }
@@ -162,19 +159,14 @@ void JournalSaver::Start(const QString& path, bool workbook, bool openWhenDone) 
     progress_->setAutoReset(false);
     progress_->setMinimumDuration(ProgressDelayMs);
     progress_->setValue(0);
-    const std::shared_ptr<JournalSaveJob> job = job_;
-    connect(progress_, &QProgressDialog::canceled, this, [job] { job->Cancel = true; });
+    // The writing stops at its next entry and says it was cancelled.
+    connect(progress_, &QProgressDialog::canceled, this, [this] { task_->Stop(); });
     progressTimer_->start();
 
-    // The writing thread holds its own share of the job; when this saver is gone first, its
-    // watcher goes with it and the result is dropped.
-    auto* watcher = new QFutureWatcher<JobResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        const JobResult result = watcher->result();
-        watcher->deleteLater();
-        OnJobDone(result.Error, result.Cancelled);
-    });
-    watcher->setFuture(QtConcurrent::run([job] { return RunJob(*job); }));
+    // The writing thread holds its own share of the job.
+    task_->Start(
+        [job = job_](const TaskToken& token) { return RunJob(*job, token); },
+        [this](const JournalSaveResult& result) { OnJobDone(result.Error, result.Cancelled); });
 }
 
 void JournalSaver::ShowProgress() {

@@ -21,6 +21,8 @@ class SpreadsheetQuery;
 class TJournal;
 class TJournalRows;
 struct JournalSaveJob;
+struct JournalSaveResult;
+template <class Result> class BackgroundTask;
 
 class JournalSaver : public QObject {
     Q_OBJECT
@@ -59,7 +61,8 @@ private:
     QWidget* parent_;
     SpreadsheetQuery* query_;
     std::shared_ptr<const TJournalRows> snapshot_;
-    std::shared_ptr<JournalSaveJob> job_;
+    std::shared_ptr<JournalSaveJob> job_; // the save under way: what it writes and how far it is
+    const std::unique_ptr<BackgroundTask<JournalSaveResult>> task_;
     QPointer<QProgressDialog> progress_;
     QTimer* progressTimer_;
     QString path_;

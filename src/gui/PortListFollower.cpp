@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace korvinta {
 
@@ -25,8 +24,6 @@ PortListFollower::PortListFollower(QComboBox& box, QString lastItem)
     box_.setItemDelegate(new PortItemDelegate(&box_));
     timer_.setInterval(ListInterval);
     connect(&timer_, &QTimer::timeout, this, [this] { ListAgain(); });
-    connect(&listing_, &QFutureWatcher<std::vector<PortItem>>::finished, this,
-            [this] { Show(listing_.result()); });
     timer_.start();
 }
 
@@ -38,10 +35,11 @@ void PortListFollower::Fill() {
 
 void PortListFollower::ListAgain() {
     // Connected, the port cannot be changed; one listing at a time.
-    if (!box_.isEnabled() || listing_.isRunning()) {
+    if (!box_.isEnabled() || listing_.Running()) {
         return;
     }
-    listing_.setFuture(QtConcurrent::run(&ListPortItems));
+    listing_.Start([](const TaskToken&) { return ListPortItems(); },
+                   [this](const std::vector<PortItem>& items) { Show(items); });
 }
 
 void PortListFollower::Show(const std::vector<PortItem>& items) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/PortDescription.h"
+#include "gui/BackgroundTask.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -55,7 +55,7 @@ private:
     const QString lastItem_;
     std::vector<PortItem> shown_;
     QTimer timer_;
-    QFutureWatcher<std::vector<PortItem>> listing_;
+    BackgroundTask<std::vector<PortItem>> listing_;
 };
 
 } // namespace korvinta
