@@ -147,6 +147,10 @@ bool CheckSynchronize(int timeoutMs) {
     return ran;
 }
 
+void SignalMainThread() {
+    WakeMain();
+}
+
 void SetWakeMainThread(std::function<void()> wake) {
     std::lock_guard lock(Requests().mutex);
     Requests().wake = std::move(wake);

@@ -96,6 +96,9 @@ bool IsMainThread();
 // Serves pending Synchronize and Queue requests; waits up to timeoutMs for one to arrive when none
 // is pending. Returns whether anything ran. Does nothing off the main thread.
 bool CheckSynchronize(int timeoutMs = 0);
+// Ends a CheckSynchronize wait at once without giving the main thread anything to run: for a
+// thread that the main thread waits for, serving requests meanwhile, to say it is done.
+void SignalMainThread();
 // Called (from any thread) whenever a request for the main thread arrives, so an event loop can
 // schedule CheckSynchronize. Pass an empty function to remove it.
 void SetWakeMainThread(std::function<void()> wake);

@@ -27,6 +27,10 @@ private:
     std::atomic<std::int32_t>& counter_;
 };
 
+// How long the main thread serves requests before it looks again at callers still inside, should
+// the last one's signal come between its look and its wait.
+constexpr int CallerCheckMs = 10;
+
 TNotifyEvent NoticeHandler(const IPortDriverEventNotification& driver, TPortEvent event) {
     switch (event) {
     case pePortOpened:
@@ -82,14 +86,42 @@ void TCommPortDriver::BeforeDestruction() {
     drivers_.clear();
 }
 
-void TCommPortDriver::WaitForCallersToLeave() const {
-    while (callersInside_.load() > 0) {
-        if (IsMainThread()) {
-            CheckSynchronize(1); // a caller may wait for the main thread in its callbacks
-        } else {
-            YieldThread();
+void TCommPortDriver::CallerEntered() {
+    std::lock_guard lock(callersLock_);
+    ++callersInside_;
+}
+
+void TCommPortDriver::CallerLeft() {
+    // Under the lock, so a destruction that sees no caller left cannot free the port before
+    // this call is done with it. Signalling the main thread touches nothing of the port.
+    bool wakeMain = false;
+    {
+        std::lock_guard lock(callersLock_);
+        if (--callersInside_ == 0) {
+            callersLeft_.notify_all();
+            wakeMain = destroying_.load();
         }
     }
+    if (wakeMain) {
+        SignalMainThread();
+    }
+}
+
+bool TCommPortDriver::CallersInside() {
+    std::lock_guard lock(callersLock_);
+    return callersInside_ > 0;
+}
+
+void TCommPortDriver::WaitForCallersToLeave() {
+    if (IsMainThread()) {
+        // A caller may wait for the main thread in its callbacks: serve it meanwhile.
+        while (CallersInside()) {
+            CheckSynchronize(CallerCheckMs);
+        }
+        return;
+    }
+    std::unique_lock lock(callersLock_);
+    callersLeft_.wait(lock, [this] { return callersInside_ == 0; });
 }
 
 std::uint32_t TCommPortDriver::ExecuteIOCommand(TIOCommandKind cmd, std::uint32_t bytesToWrite,
@@ -97,8 +129,12 @@ std::uint32_t TCommPortDriver::ExecuteIOCommand(TIOCommandKind cmd, std::uint32_
                                                 std::uint32_t lockOwner, std::uint32_t commandDelay,
                                                 TIOPacket* packet, TNotifyEvent beforeCommand,
                                                 TNotifyEvent afterCommand) {
-    callersInside_.fetch_add(1);
-    const TScopedDecrement leave(callersInside_);
+    // Counted until the call ends, also when an exception passes.
+    CallerEntered();
+    struct TLeave {
+        TCommPortDriver& port;
+        ~TLeave() { port.CallerLeft(); }
+    } const leave{*this};
     if (destroying_.load()) {
         return 0;
     }
@@ -206,6 +242,7 @@ bool TCommPortDriver::Lock(std::uint32_t owner) {
     // Commands pass the lock gate under the guard, so checking for commands in progress under
     // it too leaves no window for another owner's command to slip in after the lock is taken.
     std::unique_lock guard(lockGuard_);
+    // Yields rather than blocks, as drivers expect of it: a command ends within its time limits.
     while (commandsInProgress_.load() > 0) {
         guard.unlock();
         YieldThread();

@@ -6,6 +6,7 @@
 #include "ports/CommTypes.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,20 @@ class TIOMonitor;
 // A concrete port supplies the device operations. Release it through TFree (TOwned, an owner
 // component): the destruction steps that close the device run in BeforeDestruction, while the
 // concrete class still exists.
+//
+// Locks, outermost first; none is taken while one further down the list is held:
+// 1. the lock guard (lockGuard_): LockedBy and the unlocked event. It stands alone: never held
+//    while waiting, nor together with any other lock of the port;
+// 2. the IO lock (ioLock_, re-entrant): held for a whole command, an open, a close, a purge and
+//    a change of the log settings. A caller's BeforeCommand and AfterCommand run inside it, so a
+//    driver that frees its data lock in the one takes it back in the other inside the IO lock.
+//    Drivers make their port calls under their own IO lock, taken first, so no cycle forms;
+// 3. the driver list's lock (driversLock_): bound drivers are told PortActiveChanged under it
+//    and may only wake their own threads there;
+// 4. innermost, taking nothing else: the callers' count (callersLock_), the texts (textLock_),
+//    the IO monitor's lock and the notification thread's queue.
+// Waits: the lock gate waits on the unlocked event; Lock yields while commands are in progress
+// (a command ends within its time limits); the destruction waits on the callers' count.
 class TCommPortDriver : public TComponent {
 public:
     explicit TCommPortDriver(TComponent* owner);
@@ -149,7 +164,12 @@ private:
     // At once on the main thread, else through the notification thread; drivers that want
     // driverEvent are told through the notification thread.
     void RaisePortEvent(TNotifyEvent portHandler, std::optional<TPortEvent> driverEvent);
-    void WaitForCallersToLeave() const;
+    // Every ExecuteIOCommand is counted from its start to its end; the destruction waits until
+    // none is left, woken by the last one out.
+    void CallerEntered();
+    void CallerLeft();
+    bool CallersInside();
+    void WaitForCallersToLeave();
     // Every bound driver's PortActiveChanged, at once on this thread.
     void TellDriversActiveChanged();
 
@@ -166,7 +186,9 @@ private:
     std::mutex lockGuard_;
     TCrossEvent unlockedEvent_{true, true};
     std::atomic<std::int32_t> commandsInProgress_{0};
-    std::atomic<std::int32_t> callersInside_{0};
+    std::mutex callersLock_;
+    std::condition_variable callersLeft_; // notified when the last caller leaves
+    std::int32_t callersInside_ = 0;      // guarded by callersLock_
     std::atomic<std::int32_t> lastOSErrorNumber_{0};
     mutable std::mutex textLock_; // LastOSErrorMessage and LogFile
     std::string lastOSErrorMessage_;
