@@ -1,4 +1,4 @@
-#include "ports/PtyDevice.h"
+#include "platform/PseudoTerminal.h"
 #include "ports/SerialPort.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@ namespace {
 // 5-byte reply, as a controller answers a one-register read.
 class TEchoDevice {
 public:
-    explicit TEchoDevice(const TPtyDevice& pty) : pty_(pty), thread_([this] { Serve(); }) {}
+    explicit TEchoDevice(const PseudoTerminal& pty) : pty_(pty), thread_([this] { Serve(); }) {}
     ~TEchoDevice() {
         stop_ = true;
         thread_.join();
@@ -41,13 +41,13 @@ private:
         }
     }
 
-    const TPtyDevice& pty_;
+    const PseudoTerminal& pty_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
 void WriteThenReadOverAPty(benchmark::State& state) {
-    TPtyDevice pty;
+    PseudoTerminal pty;
     auto port = Create<TSerialPortDriver>(nullptr);
     port->SetCOMPort(pty.Path());
     port->SetWriteReadDelay(0);

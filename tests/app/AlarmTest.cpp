@@ -1,6 +1,7 @@
 #include "app/Alarm.h"
 
 #include "app/AlarmCauses.h"
+#include "app/SoundRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,10 @@
 namespace korvinta {
 namespace {
 
-// Stands in for the audio device: remembers every call in order.
-class TSoundRecorder : public IAlarmSound {
-public:
-    void PlayLooping(const std::string& file) override { Calls.push_back("play " + file); }
-    void Stop() override { Calls.push_back("stop"); }
-
-    std::vector<std::string> Calls;
-};
-
 // The main window's part in the alarm: its settings, its alarm and what its handlers do.
 struct TWindow {
-    TSoundRecorder Sound;
+    std::vector<std::string> SoundCalls;
+    TSoundRecorder Sound{SoundCalls};
     TAlarm Alarm{Sound};
     TProgramSettings Settings;
     std::vector<TAlarmChange> Changes;
@@ -315,7 +308,7 @@ TEST(Alarm, Scenarios) {
         for (const auto& step : s.Steps) {
             step(window);
         }
-        EXPECT_EQ(window.Sound.Calls, s.Calls) << s.Name;
+        EXPECT_EQ(window.SoundCalls, s.Calls) << s.Name;
         EXPECT_EQ(window.Alarm.AlarmActive(), s.AlarmActive) << s.Name;
     }
 }

@@ -4,7 +4,7 @@
 #include "app/JournalTextFile.h"
 #include "app/JournalWorkbook.h"
 
-#include "app/SavedFiles.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ TJournal LongJournal(int entries) {
 
 class JournalSaveFailure : public ::testing::TestWithParam<WriterCase> {
 protected:
-    void SetUp() override { WriteBytes(Old(), OldBytes); }
+    void SetUp() override { WriteFileText(Old(), OldBytes); }
     std::filesystem::path Old() const { return folder_.Path() / "old.csv"; }
 
     // The error code the save raised, or 0 when it raised nothing.
@@ -83,7 +83,7 @@ protected:
     }
 
     void ExpectOnlyTheOldFile(const std::set<std::string>& others = {}) {
-        EXPECT_EQ(ReadBytes(Old()), OldBytes);
+        EXPECT_EQ(ReadFileText(Old()), OldBytes);
         std::set<std::string> expected = others;
         expected.insert("old.csv");
         EXPECT_EQ(FolderNames(folder_.Path()), expected);
@@ -156,7 +156,7 @@ TEST_P(JournalSaveFailure, ReplacedFileKeepsItsPermissions) {
     struct stat saved {};
     ASSERT_EQ(stat(Old().c_str(), &saved), 0);
     EXPECT_EQ(saved.st_mode & 07777, 0640u);
-    EXPECT_NE(ReadBytes(Old()), OldBytes);
+    EXPECT_NE(ReadFileText(Old()), OldBytes);
 }
 
 TEST_P(JournalSaveFailure, CancelledAfterTheLastEntry) {

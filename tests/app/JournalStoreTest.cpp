@@ -3,8 +3,8 @@
 
 #include "app/JournalStore.h"
 
-#include "app/SavedFiles.h"
 #include "app/StoredEntries.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +169,7 @@ TEST_F(JournalStoreTest, DamagedFileIsMovedAsideAndANewOneStarted) {
         SCOPED_TRACE(name);
         std::filesystem::remove_all(Path().parent_path());
         std::filesystem::create_directories(Path().parent_path());
-        WriteBytes(Path(), bytes);
+        WriteFileText(Path(), bytes);
         {
             TJournalStore store(Path());
             store.Append(NumberedEntry(7));
@@ -182,7 +182,7 @@ TEST_F(JournalStoreTest, DamagedFileIsMovedAsideAndANewOneStarted) {
             EXPECT_EQ(aside.filename().string().rfind("journal.sqlite3.", 0), 0u) << aside;
             EXPECT_EQ(aside.extension(), ".corrupt");
             // Nothing of the damaged file is lost.
-            EXPECT_EQ(ReadBytes(aside), bytes);
+            EXPECT_EQ(ReadFileText(aside), bytes);
             EXPECT_EQ(store.Dropped(), 0u);
         }
         EXPECT_EQ(AllEntries(Path()), Numbered(7, 8));
@@ -197,7 +197,7 @@ TEST_F(JournalStoreTest, TwoDamagedFilesInOneSecondKeepBoth) {
     std::filesystem::create_directories(Path().parent_path());
     std::vector<std::filesystem::path> asides;
     for (const char* bytes : {"first damaged file ......", "second damaged file ....."}) {
-        WriteBytes(Path(), std::string(bytes) + std::string(2000, '#'));
+        WriteFileText(Path(), std::string(bytes) + std::string(2000, '#'));
         TJournalStore store(Path());
         ASSERT_TRUE(store.Flush(60s));
         const auto notices = store.TakeNotices();
@@ -205,14 +205,14 @@ TEST_F(JournalStoreTest, TwoDamagedFilesInOneSecondKeepBoth) {
         asides.push_back(notices[0].MovedTo);
     }
     EXPECT_NE(asides[0], asides[1]);
-    EXPECT_EQ(ReadBytes(asides[0]).rfind("first", 0), 0u);
-    EXPECT_EQ(ReadBytes(asides[1]).rfind("second", 0), 0u);
+    EXPECT_EQ(ReadFileText(asides[0]).rfind("first", 0), 0u);
+    EXPECT_EQ(ReadFileText(asides[1]).rfind("second", 0), 0u);
 }
 
 // The data folder cannot be made (its parent is a file): appending goes on, each entry is
 // dropped, and the failure is told once with the system's reason.
 TEST_F(JournalStoreTest, UnwritableFolderIsToldOnce) {
-    WriteBytes(folder_.Path() / "korvinta", "a file, not a folder");
+    WriteFileText(folder_.Path() / "korvinta", "a file, not a folder");
     TJournalStore store(Path());
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(store.Append(NumberedEntry(i)));
@@ -233,7 +233,7 @@ TEST_F(JournalStoreTest, UnwritableFolderIsToldOnce) {
 
 // A store that comes back (the folder is made writable again) takes the entries from then on.
 TEST_F(JournalStoreTest, WritingResumesWhenTheDiskComesBack) {
-    WriteBytes(folder_.Path() / "korvinta", "in the way");
+    WriteFileText(folder_.Path() / "korvinta", "in the way");
     TJournalStore store(Path());
     store.Append(NumberedEntry(0));
     ASSERT_TRUE(store.Flush(60s));

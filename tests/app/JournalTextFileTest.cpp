@@ -1,7 +1,7 @@
 #include "app/JournalTextFile.h"
 
-#include "app/SavedFiles.h"
 #include "app/UtcZone.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST_P(JournalTextFile, BytesAreExact) {
     GetParam().Fill(journal);
     const auto path = folder_.Path() / "journal.csv";
     EXPECT_EQ(SaveJournalText(journal, path), TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(path), GetParam().Bytes);
+    EXPECT_EQ(ReadFileText(path), GetParam().Bytes);
     EXPECT_EQ(FolderNames(folder_.Path()), std::set<std::string>{"journal.csv"});
 }
 
@@ -109,10 +109,10 @@ protected:
 
 TEST_F(JournalTextFileSave, ReplacesAnExistingFile) {
     const auto path = folder_.Path() / "journal.csv";
-    WriteBytes(path, std::string(100000, 'x'));
+    WriteFileText(path, std::string(100000, 'x'));
     TJournal journal;
     EXPECT_EQ(SaveJournalText(journal, path), TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(path), Header);
+    EXPECT_EQ(ReadFileText(path), Header);
 }
 
 TEST_F(JournalTextFileSave, ReportsProgressUpToTheTotal) {
@@ -147,7 +147,7 @@ TEST_F(JournalTextFileSave, ManyDifferentTexts) {
     }
     const auto path = folder_.Path() / "journal.csv";
     EXPECT_EQ(SaveJournalText(journal, path), TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(path), Header + expected);
+    EXPECT_EQ(ReadFileText(path), Header + expected);
 }
 
 } // namespace

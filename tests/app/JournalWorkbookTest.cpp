@@ -2,8 +2,8 @@
 
 #include "app/JournalWorkbook.h"
 
-#include "app/SavedFiles.h"
 #include "app/UtcZone.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ struct Sheet {
 std::vector<Sheet> ReadBack(const std::filesystem::path& folder,
                             const std::filesystem::path& book) {
     const auto script = folder / "read.py";
-    WriteBytes(script, Reader);
+    WriteFileText(script, Reader);
     const std::string command =
         "/usr/bin/python3 '" + script.string() + "' '" + book.string() + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

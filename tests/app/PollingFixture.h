@@ -7,6 +7,7 @@
 #include "app/ModBusThread.h"
 #include "app/RegisterMap.h"
 #include "platform/SerialPortList.h"
+#include "platform/ServeMainThread.h"
 #include "platform/TempFolder.h"
 #include "platform/Thread.h"
 #include "sim/SimProcess.h"
@@ -107,18 +108,6 @@ protected:
         thread_->Start();
     }
 
-    // Serves the main thread until done() holds; false when it did not within the time.
-    static bool ServeUntil(const std::function<bool()>& done,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        while (!done()) {
-            if (Clock::now() >= deadline) {
-                return false;
-            }
-            CheckSynchronize(10);
-        }
-        return true;
-    }
     bool WaitForCycles(std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         return ServeUntil([&] { return handOvers_.size() >= count; }, timeout);

@@ -3,6 +3,7 @@
 #include "sim/ChildProcess.h"
 #include "sim/SimProcess.h"
 
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -11,8 +12,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace korvinta::test {
 namespace {
@@ -54,12 +53,7 @@ protected:
         return false;
     }
 
-    std::string Errors() const {
-        std::ifstream file(ErrorsPath());
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string Errors() const { return ReadFileText(ErrorsPath()); }
 
     TempFolder folder_;
     SimProcess sim_;

@@ -2,13 +2,13 @@
 
 #include "sim/ChildProcess.h"
 
+#include "platform/PseudoTerminal.h"
 #include "platform/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(PortPermission, ADeniedPortNamesTheDialoutGroup) {
-    int master = -1;
-    int slave = -1;
-    char name[128] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ASSERT_EQ(chmod(name, 0), 0);
+    const PseudoTerminal pty;
+    const std::string& name = pty.Path();
+    ASSERT_EQ(chmod(name.c_str(), 0), 0);
 
     // Root opens any file: the poller then runs as the unprivileged user nobody.
     std::vector<std::string> argv;
@@ -47,9 +45,6 @@ TEST(PortPermission, ADeniedPortNamesTheDialoutGroup) {
     const std::optional<int> status = poll.Wait(10s);
     ASSERT_TRUE(status);
     EXPECT_NE(*status, 0);
-
-    close(slave);
-    close(master);
 }
 
 } // namespace

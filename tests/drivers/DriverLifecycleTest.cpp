@@ -1,6 +1,6 @@
 #include "TestDriver.h"
 #include "TestTag.h"
-#include "ports/PortTestSupport.h"
+#include "platform/ServeMainThread.h"
 #include "ports/ScriptedPort.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "DriverTestSupport.h"
 #include "TestDriver.h"
 #include "TestTag.h"
-#include "ports/PortTestSupport.h"
+#include "platform/ServeMainThread.h"
 #include "ports/ScriptedPort.h"
 
 #include <gtest/gtest.h>

@@ -1,27 +1,18 @@
 #include "gui/AlarmPlayer.h"
 #include "gui/WaveAnalysis.h"
+#include "platform/FileText.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
-#include <fstream>
-#include <sstream>
-
 namespace korvinta {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class AlarmWav : public ::testing::Test {
 protected:
     void SetUp() override {
-        bytes_ = ReadFile(KORVINTA_ALARM_WAV);
+        bytes_ = ReadFileText(KORVINTA_ALARM_WAV);
         auto wave = test::ParseWave(bytes_);
         ASSERT_TRUE(wave) << KORVINTA_ALARM_WAV << " is no 16-bit WAVE file";
         wave_ = *wave;

@@ -3,6 +3,7 @@
 #include "app/BusMonitorText.h"
 #include "gui/BusMonitorModel.h"
 #include "gui/BusMonitorPage.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 #include "ports/IOMonitor.h"
 
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace korvinta {
 namespace {
@@ -160,10 +160,7 @@ TEST_F(BusMonitorPageTest, SavesTheListToATextFile) {
     page_.SaveTo(QString::fromStdString(file.string()));
     ASSERT_TRUE(WaitFor([&finished] { return finished.count() == 1; }));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), BusMonitorFileText(page_.Model().Lines()));
+    EXPECT_EQ(ReadFileText(file), BusMonitorFileText(page_.Model().Lines()));
     EXPECT_EQ(Status(), "Сохранено в «" + file.string() + "»");
 }
 

@@ -10,6 +10,7 @@
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/SpreadsheetQuery.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include "TopLevel.h"
@@ -33,7 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,8 +273,7 @@ TEST_F(HistoryPageTest, FilterByEventAndSaveWhatIsShown) {
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     EXPECT_TRUE(finished.front().front().toBool());
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadFileText(file);
     // The captions and the two requests, no other event.
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
     EXPECT_NE(bytes.find(Cell(1, 0) + ";"), std::string::npos);

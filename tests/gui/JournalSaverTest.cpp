@@ -5,6 +5,7 @@
 
 #include "app/Journal.h"
 #include "gui/SpreadsheetQuery.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace korvinta {
@@ -49,8 +48,7 @@ QApplication& App() {
 }
 
 std::string ReadBytes(const QString& path) {
-    std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return ReadFileText(QFile::encodeName(path).toStdString());
 }
 
 // Records the URLs the saver asks the desktop to open.

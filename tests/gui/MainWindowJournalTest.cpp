@@ -1,5 +1,7 @@
 // The journal page of the main window: saving what the list shows, and clearing it.
 
+#include "platform/FileText.h"
+
 #include "TopLevel.h"
 #include "WindowFixture.h"
 
@@ -33,8 +35,7 @@ TEST_F(MainWindowJournalTest, SaveWritesTheListAsATextFile) {
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(path); }));
 
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadFileText(path);
     // Windows-1251: the header, then the failed connection above the start.
     const std::string header = "\xC4\xE0\xF2\xE0 / \xC2\xF0\xE5\xEC\xFF;";
     EXPECT_EQ(bytes.rfind(header, 0), 0u);

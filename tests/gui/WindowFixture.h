@@ -2,8 +2,10 @@
 
 // A main window on a settings file of the test's own, with the serial ports the test chooses.
 
+#include "app/SoundRecorder.h"
 #include "gui/JournalModel.h"
 #include "gui/MainWindow.h"
+#include "platform/FileText.h"
 #include "platform/SerialPortList.h"
 #include "platform/TempFolder.h"
 
@@ -18,26 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace korvinta::test {
-
-// Stands in for the audio device: what the alarm asked of it, in order ("play FILE", "stop").
-class RecordingSound final : public IAlarmSound {
-public:
-    explicit RecordingSound(std::vector<std::string>& calls) : calls_(calls) {}
-    void PlayLooping(const std::string& file) override { calls_.push_back("play " + file); }
-    void Stop() override { calls_.push_back("stop"); }
-
-private:
-    std::vector<std::string>& calls_;
-};
 
 // A port list that holds exactly the names given.
 class FixedPortList final : public TSerialPortList {
@@ -59,15 +48,8 @@ protected:
     std::filesystem::path SettingsPath() const { return folder_.Path() / "korvinta.ini"; }
     std::string AlarmFile() const { return (folder_.Path() / "alarm.wav").string(); }
 
-    void WriteSettingsFile(const std::string& text) {
-        std::ofstream(SettingsPath(), std::ios::binary) << text;
-    }
-    std::string ReadSettingsFile() const {
-        std::ifstream file(SettingsPath(), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    void WriteSettingsFile(const std::string& text) const { WriteFileText(SettingsPath(), text); }
+    std::string ReadSettingsFile() const { return ReadFileText(SettingsPath()); }
 
     void UsePorts(std::vector<std::string> names) {
         SetSerialPortList(std::make_shared<const FixedPortList>(std::move(names)));
@@ -79,7 +61,7 @@ protected:
     TForm1& OpenWindow(const std::filesystem::path& storePath = {}) {
         window_ = std::make_unique<TForm1>(SettingsPath(), AlarmFile(),
                                            storePath.empty() ? StorePath() : storePath,
-                                           std::make_unique<RecordingSound>(soundCalls_));
+                                           std::make_unique<TSoundRecorder>(soundCalls_));
         window_->show();
         return *window_;
     }

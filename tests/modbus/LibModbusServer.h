@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/PtyDevice.h"
+#include "platform/PseudoTerminal.h"
 
 #include <modbus.h>
 
@@ -29,7 +29,7 @@ public:
 private:
     void Serve();
 
-    TPtyDevice pty_;
+    PseudoTerminal pty_;
     modbus_t* context_ = nullptr;
     modbus_mapping_t* mapping_ = nullptr;
     std::atomic<bool> stop_{false};

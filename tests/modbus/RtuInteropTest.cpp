@@ -4,7 +4,7 @@
 #include "modbus/LibModbusServer.h"
 #include "modbus/ModBusRTUDriver.h"
 #include "modbus/ResultName.h"
-#include "ports/PortTestSupport.h"
+#include "platform/ServeMainThread.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
 

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,26 +9,12 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <system_error>
 
 namespace korvinta {
 namespace {
-
-std::string Read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> Names(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 class AtomicFile : public ::testing::Test {
 protected:
@@ -46,17 +33,17 @@ TEST_F(AtomicFile, CommitPutsTheWholeFileInPlace) {
         EXPECT_FALSE(std::filesystem::exists(Target()));
         file.Commit();
     }
-    EXPECT_EQ(Read(Target()), "first;" + big + ";last\r\n");
-    EXPECT_EQ(Names(folder_.Path()), std::set<std::string>{"file.txt"});
+    EXPECT_EQ(ReadFileText(Target()), "first;" + big + ";last\r\n");
+    EXPECT_EQ(FolderNames(folder_.Path()), std::set<std::string>{"file.txt"});
 }
 
 TEST_F(AtomicFile, ReplacesAnExistingFile) {
     std::ofstream(Target()) << "old";
     TAtomicFile file(Target());
     file.Write("new");
-    EXPECT_EQ(Read(Target()), "old");
+    EXPECT_EQ(ReadFileText(Target()), "old");
     file.Commit();
-    EXPECT_EQ(Read(Target()), "new");
+    EXPECT_EQ(ReadFileText(Target()), "new");
 }
 
 TEST_F(AtomicFile, AbandonedFileLeavesTheOldOneAndNothingElse) {
@@ -65,8 +52,8 @@ TEST_F(AtomicFile, AbandonedFileLeavesTheOldOneAndNothingElse) {
         TAtomicFile file(Target());
         file.Write(std::string(2 << 20, 'x'));
     }
-    EXPECT_EQ(Read(Target()), "old");
-    EXPECT_EQ(Names(folder_.Path()), std::set<std::string>{"file.txt"});
+    EXPECT_EQ(ReadFileText(Target()), "old");
+    EXPECT_EQ(FolderNames(folder_.Path()), std::set<std::string>{"file.txt"});
 }
 
 TEST_F(AtomicFile, NewFileGetsTheUsualPermissions) {
@@ -102,7 +89,7 @@ TEST_F(AtomicFile, ErrorsNameTheTargetAndTheReason) {
             EXPECT_NE(std::string(error.what()).find(c.Path.string()), std::string::npos);
         }
     }
-    EXPECT_EQ(Names(folder_.Path()), std::set<std::string>{"folder"});
+    EXPECT_EQ(FolderNames(folder_.Path()), std::set<std::string>{"folder"});
     EXPECT_TRUE(std::filesystem::is_empty(folder_.Path() / "folder"));
 }
 

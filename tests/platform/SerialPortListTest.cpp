@@ -150,8 +150,8 @@ TEST_F(SerialPortListTree, PresentAreListedNamesLinksToThemOrToPseudoTerminalsAn
                    {
                        (byId / "usb-FTDI_FT232R-if00-port0").string(),
                        (elsewhere / "socat0").string(), (elsewhere / "socat1").string(),
-                       linked_.Path().string(), // a pseudo-terminal itself
-                       "/dev/null",             // a character device itself
+                       linked_.Path(), // a pseudo-terminal itself
+                       "/dev/null",    // a character device itself
                    });
     for (const auto& name : present) {
         EXPECT_TRUE(list_.PortPresent(name)) << name;

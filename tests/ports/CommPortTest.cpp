@@ -1,18 +1,17 @@
 #include "FakeDriver.h"
-#include "PortTestSupport.h"
 #include "ScriptedPort.h"
+#include "platform/ServeMainThread.h"
 
 #include "platform/Exception.h"
+#include "platform/FileText.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 namespace korvinta {
@@ -496,12 +495,6 @@ protected:
         }
         ::rmdir(dir_.c_str());
     }
-    static std::string Text(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     std::string dir_;
     TOwned<TScriptedPort> port_ = Create<TScriptedPort>();
 };
@@ -522,7 +515,7 @@ TEST_F(CommPortLog, EachCommandAppendsItsLinesWithTheWholeReadBuffer) {
         "Written:    0A FF \r\n"
         "[A-Z][a-z]{2}-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}, iocWriteRead, Result=iorTimeOut, "
         "Received: DE AD 01 00 00 00 00 00 \r\n");
-    const std::string text = Text(dir_ + "/a.log");
+    const std::string text = ReadFileText(dir_ + "/a.log");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
     EXPECT_EQ(text.substr(0, 19), text.substr(text.find("\r\n") + 2, 19)); // one stamp
 }
@@ -539,8 +532,8 @@ TEST_F(CommPortLog, ChangingTheFileContinuesInTheNewOne) {
     port_->SetLogIOActions(false);
     Execute(*port_, iocWrite);
     auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
-    EXPECT_EQ(lines(Text(dir_ + "/a.log")), 1);
-    EXPECT_EQ(lines(Text(dir_ + "/b.log")), 2);
+    EXPECT_EQ(lines(ReadFileText(dir_ + "/a.log")), 1);
+    EXPECT_EQ(lines(ReadFileText(dir_ + "/b.log")), 2);
 }
 
 TEST_F(CommPortLog, AFileThatCannotBeOpenedLeavesLoggingOff) {

@@ -1,4 +1,5 @@
 #include "platform/Exception.h"
+#include "platform/FileText.h"
 #include "ports/IOLogFile.h"
 #include "ports/IOLogLines.h"
 
@@ -9,18 +10,9 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <fstream>
-#include <sstream>
 
 namespace korvinta {
 namespace {
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TIOPacket SamplePacket() {
     TIOPacket packet;
@@ -84,12 +76,12 @@ TEST_F(IOLogFileTest, CreatesAMissingFileAndAppendsToAnExistingOne) {
         TIOLogFile log(path);
         log.Append("first\r\n");
     }
-    EXPECT_EQ(FileText(path), "first\r\n");
+    EXPECT_EQ(ReadFileText(path), "first\r\n");
     {
         TIOLogFile log(path);
         log.Append("second\r\n");
     }
-    EXPECT_EQ(FileText(path), "first\r\nsecond\r\n");
+    EXPECT_EQ(ReadFileText(path), "first\r\nsecond\r\n");
 }
 
 TEST_F(IOLogFileTest, OpeningFailsWithTheSystemsText) {

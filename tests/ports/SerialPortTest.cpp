@@ -1,5 +1,5 @@
-#include "PortTestSupport.h"
-#include "PtyDevice.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/ServeMainThread.h"
 
 #include "platform/Exception.h"
 #include "ports/SerialPort.h"
@@ -61,7 +61,7 @@ protected:
                                        toRead, 0, 0, &packet, before, {});
     }
 
-    TPtyDevice pty_;
+    PseudoTerminal pty_;
     TOwned<TSerialPortDriver> port_ = Create<TSerialPortDriver>(nullptr);
     TErrorCounter errors_;
 };
@@ -119,7 +119,7 @@ TEST_F(SerialPort, PortNames) {
 
 struct OpenErrorCase {
     const char* what;
-    std::function<void(TSerialPortDriver&, TPtyDevice&)> prepare;
+    std::function<void(TSerialPortDriver&, PseudoTerminal&)> prepare;
     int error;
 };
 
@@ -127,30 +127,30 @@ TEST_F(SerialPort, OpenErrorsLeaveThePortClosedWithTheSystemError) {
     TOwned<TSerialPortDriver> holder;
     int lockHolder = -1;
     const OpenErrorCase cases[] = {
-        {"empty name", [](TSerialPortDriver&, TPtyDevice&) {}, ENOENT},
+        {"empty name", [](TSerialPortDriver&, PseudoTerminal&) {}, ENOENT},
         {"missing path",
-         [](TSerialPortDriver& port, TPtyDevice&) {
+         [](TSerialPortDriver& port, PseudoTerminal&) {
              port.SetAcceptAnyPortName(true);
              port.SetCOMPort("/dev/korvinta-no-such-port");
          },
          ENOENT},
         {"not a terminal",
-         [](TSerialPortDriver& port, TPtyDevice&) { port.SetCOMPort("/dev/null"); }, ENOTTY},
+         [](TSerialPortDriver& port, PseudoTerminal&) { port.SetCOMPort("/dev/null"); }, ENOTTY},
         {"regular file",
-         [](TSerialPortDriver& port, TPtyDevice&) {
+         [](TSerialPortDriver& port, PseudoTerminal&) {
              port.SetAcceptAnyPortName(true);
              port.SetCOMPort("/etc/hostname");
          },
          ENOTTY},
         {"held by another process",
-         [&](TSerialPortDriver& port, TPtyDevice& pty) {
+         [&](TSerialPortDriver& port, PseudoTerminal& pty) {
              lockHolder = ::open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
              ASSERT_EQ(::flock(lockHolder, LOCK_EX), 0);
              port.SetCOMPort(pty.Path());
          },
          EBUSY},
         {"held by another port",
-         [&](TSerialPortDriver& port, TPtyDevice& pty) {
+         [&](TSerialPortDriver& port, PseudoTerminal& pty) {
              holder = Create<TSerialPortDriver>(nullptr);
              holder->SetCOMPort(pty.Path());
              holder->SetActive(true);
@@ -161,7 +161,7 @@ TEST_F(SerialPort, OpenErrorsLeaveThePortClosedWithTheSystemError) {
     };
     for (const OpenErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TPtyDevice pty;
+        PseudoTerminal pty;
         auto port = Create<TSerialPortDriver>(nullptr);
         TErrorCounter errors;
         errors.Attach(*port);
@@ -272,7 +272,7 @@ TEST_F(SerialPort, ClosingAPortThatIsNotOpenSucceeds) {
 // after the first read attempt has ended and well before the second one ends.
 class TSplitReply : public TObject {
 public:
-    TSplitReply(const TPtyDevice& pty, std::chrono::milliseconds secondAfter)
+    TSplitReply(const PseudoTerminal& pty, std::chrono::milliseconds secondAfter)
         : pty_(pty), secondAfter_(secondAfter) {}
     ~TSplitReply() override {
         if (device_.joinable()) {
@@ -288,7 +288,7 @@ public:
     }
 
 private:
-    const TPtyDevice& pty_;
+    const PseudoTerminal& pty_;
     std::chrono::milliseconds secondAfter_;
     std::thread device_;
 };

@@ -4,14 +4,13 @@
 #include "sim/ChildProcess.h"
 #include "sim/SimProcess.h"
 
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <unistd.h>
 
 namespace korvinta::test {
@@ -54,10 +53,7 @@ protected:
         }
         result.output = mbpoll.ReadAll(30s);
         result.status = mbpoll.Wait(30s);
-        std::ifstream file(errors);
-        std::stringstream text;
-        text << file.rdbuf();
-        result.output += text.str();
+        result.output += ReadFileText(errors);
         static const std::regex value(R"(\[(\d+)\]:\s+(-?\d+))");
         for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), value);
              match != std::sregex_iterator(); ++match) {

@@ -2,6 +2,7 @@
 #include "sim/LineClient.h"
 
 #include "modbus/Crc16.h"
+#include "platform/FileText.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -169,12 +170,9 @@ TEST_F(SimProcessTest, VerboseLogsRequestsAndRepliesInHex) {
         EXPECT_EQ(line.Transact({1, 3, 0, 8, 0, 1}, 7).size(), 7u);
     }
     EXPECT_EQ(sim_.Stop(), 0);
-    std::ifstream file(log);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("request 01 03 00 08 00 01 05 C8\n"), std::string::npos)
-        << text.str();
-    EXPECT_NE(text.str().find("reply 01 03 02 00 03 F8 45\n"), std::string::npos) << text.str();
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("request 01 03 00 08 00 01 05 C8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("reply 01 03 02 00 03 F8 45\n"), std::string::npos) << text;
 }
 
 TEST_F(SimProcessTest, UnitsRotateOverAcceleratedTime) {
@@ -228,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT,
 
 // Clock ticks of processor time the process has used so far.
 long CpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
     long user = 0;

@@ -1,5 +1,6 @@
 #include "tags/PLCTagNumber.h"
 
+#include "platform/ServeMainThread.h"
 #include "platform/Thread.h"
 #include "ports/CommPort.h"
 
@@ -14,19 +15,6 @@
 
 namespace korvinta {
 namespace {
-
-// Serves the main thread's queue until `done` holds; gives up after a generous bound so a fault
-// fails the test instead of hanging it.
-bool ServeUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        CheckSynchronize(10);
-    }
-    return true;
-}
 
 // Runs a function on a plain thread and joins it without serving the main thread's queue, so
 // queued calls stay queued until the test serves them.

@@ -1,10 +1,11 @@
 #include "west/WestReplyFuzz.h"
 
+#include "platform/FileText.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 namespace korvinta {
@@ -15,9 +16,8 @@ namespace {
 TEST(WestReplyFuzz, SeedCorpusKeepsEveryPromise) {
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(WEST_FUZZ_CORPUS)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file),
-                                             std::istreambuf_iterator<char>()};
+        const std::string bytes = ReadFileText(entry.path());
+        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         EXPECT_EQ(RunWestReplies(data.data(), data.size()), "") << entry.path().filename();
         ++inputs;
     }

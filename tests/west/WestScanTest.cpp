@@ -2,7 +2,7 @@
 
 #include "drivers/TestTag.h"
 #include "platform/Exception.h"
-#include "ports/PortTestSupport.h"
+#include "platform/ServeMainThread.h"
 
 #include <gtest/gtest.h>
 
