@@ -460,6 +460,20 @@ TEST(CommPort, DestructionReleasesCallersWaitingAtTheLockGate) {
     EXPECT_EQ(waiting.get(), 0u);
 }
 
+TEST(CommPort, DestructionOffTheMainThreadWaitsForTheCallersToLeave) {
+    auto port = Create<TScriptedPort>();
+    port->SetActive(true);
+    ASSERT_TRUE(port->Lock(1));
+    TScriptedPort* const raw = port.get();
+    auto waiting =
+        std::async(std::launch::async, [raw] { return Execute(*raw, iocRead, nullptr, 2); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    // No main thread serves here: the destruction sleeps until the last caller wakes it.
+    auto destroyed = std::async(std::launch::async, [&port] { port.reset(); });
+    ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), 0u);
+}
+
 TEST(CommPort, EnsureInactiveRaisesOnAnOpenPort) {
     auto port = Create<TScriptedPort>();
     EXPECT_NO_THROW(port->EnsureInactive());
