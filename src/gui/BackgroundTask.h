@@ -7,7 +7,8 @@
 // Thread and lifetime contract:
 // - Start, Stop, Cancel, Running and the destructor are called on the owner's thread only.
 // - The work runs on a pool thread and gets a TaskToken it should look at between steps; it
-//   must not touch the owner (capture copies or shared data). Start never waits for it.
+//   must not touch the owner (capture copies or shared data) and must not throw: a failure is
+//   part of its result. Start never waits for it.
 // - The callback runs on the owner's thread, later, and only for the task started last: a newer
 //   Start, Cancel or the end of the BackgroundTask drops the result of the one before.
 // - Destroying the BackgroundTask while its work runs cancels the work and leaves at once; the
