@@ -84,7 +84,10 @@ TJournalEvent SessionJournalEvent(const TSessionEvent& event) {
 
 TConnectionSession::TConnectionSession(TSessionHandler handler) : handler_(std::move(handler)) {}
 
-TConnectionSession::~TConnectionSession() = default;
+TConnectionSession::~TConnectionSession() {
+    stopRequested_ = true; // a hand-over served while waiting is not shown
+    thread_.reset();
+}
 
 bool TConnectionSession::Connect(const TConnectionParams& params,
                                  std::shared_ptr<TIOMonitor> monitor) {

@@ -85,6 +85,8 @@ public:
     void Disconnect();
 
     bool Connected() const { return thread_ != nullptr; }
+    // The polling thread while connected, else null.
+    TModBusThread* PollingThread() const { return thread_.get(); }
     // A stop has been asked for and the thread is still running.
     bool Stopping() const;
     // The thread has ended (after RequestStop).

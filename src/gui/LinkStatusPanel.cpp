@@ -11,13 +11,16 @@ LinkStatusPanel::LinkStatusPanel(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // As wide as its longest usual text, so the status bar does not jump with every cycle.
     setFixedWidth(fontMetrics().horizontalAdvance(
-                      QStringLiteral("Последний опрос: 00:00:00 · сбоев подряд: 0000")) +
+                      QStringLiteral("Последний опрос: 00:00:00 · сбоев подряд: 0000 · "
+                                     "сбой: нет ответа, регистр 0000")) +
                   16);
     Hide();
 }
 
-void LinkStatusPanel::Show(const TDataFreshness& freshness) {
-    const QString text = QString::fromStdString(freshness.StatusText());
+void LinkStatusPanel::Show(const TDataFreshness& freshness, const std::string& failureNote) {
+    const std::string status = freshness.StatusText();
+    const QString text = QString::fromStdString(
+        failureNote.empty() || status.empty() ? status : status + " · " + failureNote);
     if (text.isEmpty()) {
         Hide();
         return;
