@@ -11,8 +11,7 @@ LinkStatusPanel::LinkStatusPanel(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // As wide as its longest usual text, so the status bar does not jump with every cycle.
     setFixedWidth(fontMetrics().horizontalAdvance(
-                      QStringLiteral("Последний опрос: 00:00:00 · сбоев подряд: 0000 · "
-                                     "сбой: нет ответа, регистр 0000")) +
+                      QStringLiteral("Последний опрос: 00:00:00 · сбоев подряд: 0000")) +
                   16);
     Hide();
 }
@@ -25,15 +24,22 @@ void LinkStatusPanel::Show(const TDataFreshness& freshness, const std::string& f
         Hide();
         return;
     }
-    setText(text);
+    // The panel keeps its width; what does not fit is in the tooltip.
+    setText(fontMetrics().elidedText(text, Qt::ElideRight, width() - 8));
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, freshness.PortLostNow()
                                                ? QtColor(Red)
                                                : QPalette().color(QPalette::WindowText));
     setPalette(colours);
-    setToolTip(freshness.Stale() ? QStringLiteral("Значения на экране устарели: последний опрос "
-                                                  "контроллера не удался")
-                                 : QString());
+    QStringList tips;
+    if (freshness.Stale()) {
+        tips << QStringLiteral(
+            "Значения на экране устарели: последний опрос контроллера не удался");
+    }
+    if (!failureNote.empty()) {
+        tips << QString::fromStdString(failureNote);
+    }
+    setToolTip(tips.join(QLatin1Char('\n')));
     setVisible(true);
 }
 

@@ -412,7 +412,10 @@ TEST_F(MainWindowSimTest, AFailedCycleShowsItsFirstFailedRegisterAndWhy) {
         const QModelIndex event = Journal().index(0, 1);
         EXPECT_EQ(Journal().data(event).toString().toStdString(), "Ошибка запроса параметров");
         EXPECT_EQ(Journal().data(event, Qt::ToolTipRole).toString().toStdString(), c.Note);
-        EXPECT_NE(LinkText().find(c.Note), std::string::npos) << LinkText();
+        // The panel's text as far as it fits, all of it in its tooltip.
+        const auto* link = Find<QLabel>("StatusPanelLink");
+        EXPECT_NE(link->toolTip().toStdString().find(c.Note), std::string::npos);
+        EXPECT_NE(LinkText().find("сбой: "), std::string::npos) << LinkText();
         window_.reset(); // the store is written out
         sim_.Stop();
         const auto stored = TJournalDatabase(StorePath(), TJournalDatabase::ReadOnly)
