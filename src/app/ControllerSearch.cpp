@@ -1,7 +1,7 @@
 #include "app/ControllerSearch.h"
 
+#include "app/RegisterLink.h"
 #include "app/TagRegisterValue.h"
-#include "modbus/ModBusRTUDriver.h"
 #include "ports/ModeString.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
@@ -20,37 +20,22 @@ constexpr std::chrono::milliseconds Turnaround{50};
 } // namespace
 
 TControllerSearch::TControllerSearch(TControllerSearchParams params) : params_(std::move(params)) {
-    port_ = Create<TSerialPortDriver>(nullptr);
-    driver_ = Create<TModBusRTUDriver>(nullptr);
-    tag_ = Create<TPLCTagNumber>(nullptr);
-    port_->SetCOMPort(params_.PortName);
-    port_->SetDataBits(params_.DataBits);
-    port_->SetParidade(params_.Parity);
-    port_->SetStopBits(params_.StopBits);
+    TConnectionParams link;
+    link.PortName = params_.PortName;
+    link.DataBits = params_.DataBits;
+    link.Parity = params_.Parity;
+    link.StopBits = params_.StopBits;
+    link.CommunicationMode = 0; // the search speaks Modbus RTU
+    link.ReadFunction = params_.ReadFunction;
     // One look at the line per try: the reply limit is all the waiting there is.
-    port_->SetWriteReadDelay(0);
-    port_->SetReadRetries(1);
-    driver_->SetCommunicationPort(port_.get());
-    driver_->SetReadSomethingAlways(false);
-    tag_->SetAutoRead(false);
-    tag_->SetAutoWrite(false);
-    tag_->SetMemReadFunction(params_.ReadFunction);
-    tag_->SetMemAddress(SearchedRegister);
-    tag_->SetTagType(pttByte);
-    tag_->SetProtocolDriver(driver_.get());
+    link.WriteReadDelay = 0;
+    link_ = std::make_unique<TRegisterLink>(link);
+    link_->Port().SetReadRetries(1);
 }
 
 TControllerSearch::~TControllerSearch() {
     TerminateAndWait();
-    if (port_) {
-        try {
-            port_->SetActive(false);
-        } catch (...) {
-        }
-    }
-    tag_.reset();
-    driver_.reset();
-    port_.reset();
+    link_.reset();
 }
 
 std::chrono::milliseconds TControllerSearch::ReplyLimit(TSerialBaudRate baudRate,
@@ -89,8 +74,8 @@ void TControllerSearch::Execute() {
             break;
         }
         if (!UseSpeed(baudRate)) {
-            Finish({csPortFailed, baudRate, 0, 0, port_->LastOSErrorNumber(),
-                    port_->LastOSErrorMessage()});
+            Finish({csPortFailed, baudRate, 0, 0, link_->Port().LastOSErrorNumber(),
+                    link_->Port().LastOSErrorMessage()});
             return;
         }
         for (std::uint32_t address = params_.FirstAddress; address <= params_.LastAddress;
@@ -106,7 +91,7 @@ void TControllerSearch::Execute() {
             }
         }
     }
-    port_->SetActive(false);
+    link_->Close();
     TControllerSearchResult end;
     end.Outcome = Terminated() ? csCancelled : csNotFound;
     Finish(std::move(end));
@@ -115,37 +100,33 @@ void TControllerSearch::Execute() {
 // Line settings change only while the port is closed.
 bool TControllerSearch::UseSpeed(TSerialBaudRate baudRate) {
     baudRate_.store(baudRate);
-    port_->SetActive(false);
+    TSerialPortDriver& port = link_->Port();
+    link_->Close();
     const auto limit = ReplyLimit(baudRate, params_.DataBits, params_.Parity, params_.StopBits);
     // A read waits at most a quarter of the port's time limit (and 2 ms a byte) in all.
-    port_->SetTimeout(static_cast<std::int32_t>(4 * limit.count()));
+    port.SetTimeout(static_cast<std::int32_t>(4 * limit.count()));
     try {
-        port_->SetBaudRate(baudRate);
+        port.SetBaudRate(baudRate);
     } catch (...) {
         return false;
     }
-    port_->SetActive(true);
-    return port_->Active() && port_->LastOSErrorNumber() == 0;
+    return link_->Open();
 }
 
 bool TControllerSearch::Try(std::uint32_t address) {
-    try {
-        tag_->SetPLCStation(address);
-        tag_->Read();
-        if (tag_->LastSyncReadStatus() != ioOk) {
-            return false;
-        }
-        port_->SetActive(false);
-        TControllerSearchResult found;
-        found.Outcome = csFound;
-        found.BaudRate = baudRate_.load();
-        found.Address = address;
-        found.ConditionerCount = TagRegisterValue(tag_->Value());
-        Finish(std::move(found));
-        return true;
-    } catch (...) {
+    link_->Tag().SetPLCStation(address);
+    const TRegisterRead read = link_->Read(SearchedRegister, pttByte);
+    if (!read.Value) {
         return false; // the next address is tried
     }
+    link_->Close();
+    TControllerSearchResult found;
+    found.Outcome = csFound;
+    found.BaudRate = baudRate_.load();
+    found.Address = address;
+    found.ConditionerCount = TagRegisterValue(*read.Value);
+    Finish(std::move(found));
+    return true;
 }
 
 } // namespace korvinta

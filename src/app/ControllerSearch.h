@@ -6,15 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace korvinta {
 
-class TSerialPortDriver;
-class TModBusRTUDriver;
-class TPLCTagNumber;
+class TRegisterLink;
 
 // Where and how a search looks for the controller.
 struct TControllerSearchParams {
@@ -86,10 +85,8 @@ private:
     void Finish(TControllerSearchResult result);
 
     const TControllerSearchParams params_;
-    // Released in the order tag, driver, port; used by the search thread only while it runs.
-    TOwned<TSerialPortDriver> port_;
-    TOwned<TModBusRTUDriver> driver_;
-    TOwned<TPLCTagNumber> tag_;
+    // The polling thread's wiring; used by the search thread only while it runs.
+    std::unique_ptr<TRegisterLink> link_;
 
     std::atomic<int> done_{0};
     std::atomic<TSerialBaudRate> baudRate_{br9600};

@@ -1,5 +1,6 @@
 #include "app/HistoryRows.h"
 
+#include "app/CycleFailure.h"
 #include "app/Journal.h"
 
 #include <set>
@@ -42,6 +43,11 @@ std::string THistoryRows::Cell(std::size_t row, int column) const {
         }
         return {};
     }
+}
+
+std::string THistoryRows::Detail(std::size_t row) const {
+    const TStoredJournalEntry& entry = Entry(row);
+    return entry.Failure ? CycleFailureNote(*entry.Failure) : std::string();
 }
 
 std::vector<std::string> THistoryRows::Events() const {

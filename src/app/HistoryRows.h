@@ -25,6 +25,8 @@ public:
 
     std::size_t Count() const override { return rows_.size(); }
     std::string Cell(std::size_t row, int column) const override;
+    TJournalEventKind Kind(std::size_t row) const override { return Entry(row).Kind; }
+    std::string Detail(std::size_t row) const override;
     const TStoredJournalEntry& Entry(std::size_t row) const { return (*entries_)[rows_[row]]; }
     // All the entries, whatever the filter.
     const std::shared_ptr<const TStoredEntries>& Entries() const { return entries_; }

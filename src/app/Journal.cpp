@@ -30,9 +30,17 @@ std::string JournalTimeText(std::time_t when) {
 }
 
 void TJournal::Add(std::time_t when, std::string_view event, const TSRCParams* params) {
+    Add(when, TJournalEvent{JournalEventKindOfText(event), std::string(event), {}}, params);
+}
+
+void TJournal::Add(std::time_t when, const TJournalEvent& event, const TSRCParams* params) {
     TJournalEntry entry;
     entry.Time = when;
-    entry.Event = EventIndex(event);
+    entry.Kind = event.Kind;
+    entry.Event = EventIndex(event.Text);
+    if (!event.Detail.empty()) {
+        entry.Detail = EventIndex(event.Detail);
+    }
     if (params != nullptr) {
         entry.HasData = true;
         entry.LimitTemperature = params->LimitTemperature;
@@ -72,6 +80,11 @@ std::string TJournal::Cell(std::size_t row, int column) const {
     unit.UnitState =
         entry.UnitStates[static_cast<std::size_t>(column - JournalFirstConditionerColumn)];
     return StateText(unit);
+}
+
+std::string TJournal::Detail(std::size_t row) const {
+    const TJournalEntry& entry = Entry(row);
+    return entry.Detail == TJournalEntry::NoDetail ? std::string() : events_[entry.Detail];
 }
 
 std::uint32_t TJournal::EventIndex(std::string_view event) {

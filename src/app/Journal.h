@@ -4,6 +4,7 @@
 // An entry keeps only what its texts are made of (about sixty bytes), so a journal of a million
 // entries stays small, and adding one costs the same however long the journal is.
 
+#include "app/JournalEvent.h"
 #include "app/JournalRows.h"
 #include "app/RegisterMap.h"
 #include "app/SRCParams.h"
@@ -39,7 +40,10 @@ std::string JournalTimeText(std::time_t when);
 
 struct TJournalEntry {
     std::time_t Time = 0;
-    std::uint32_t Event = 0; // index into the journal's event texts
+    std::uint32_t Event = 0;         // index into the journal's texts
+    std::uint32_t Detail = NoDetail; // index into the journal's texts
+    TJournalEventKind Kind = jeOther;
+    static constexpr std::uint32_t NoDetail = 0xFFFFFFFF;
     bool HasData = false;
     std::int16_t LimitTemperature = 0;
     std::int16_t SensorTemperature = 0; // the external sensor when SensorMode is 0, else internal
@@ -49,6 +53,8 @@ struct TJournalEntry {
 class TJournal final : public TJournalRows {
 public:
     // Adds an entry at the top; with a record, the nine state texts, the limit and the sensor.
+    void Add(std::time_t when, const TJournalEvent& event, const TSRCParams* params);
+    // The same for a text alone, of the kind JournalEventKindOfText finds (tests, benchmarks).
     void Add(std::time_t when, std::string_view event, const TSRCParams* params);
     void Clear();
 
@@ -61,13 +67,16 @@ public:
     const std::string& EventText(std::size_t row) const { return events_[Entry(row).Event]; }
     // The text of one cell, as the list shows it and the writers save it.
     std::string Cell(std::size_t row, int column) const override;
+    TJournalEventKind Kind(std::size_t row) const override { return Entry(row).Kind; }
+    std::string Detail(std::size_t row) const override;
 
 private:
     std::uint32_t EventIndex(std::string_view event);
 
     // Oldest first, so adding appends; in blocks, so a long journal never moves its entries.
     std::deque<TJournalEntry> entries_;
-    // Event texts are few ("Запрос параметров", one per port and kind); each is kept once.
+    // Event texts and details are few ("Запрос параметров", one per port and kind, a cause per
+    // register); each is kept once.
     std::vector<std::string> events_;
     std::unordered_map<std::string, std::uint32_t, TTextHash, std::equal_to<>> eventIndex_;
 };

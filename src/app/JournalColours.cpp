@@ -37,10 +37,8 @@ std::optional<TRgb> StateTextColour(std::string_view state) {
     return colour;
 }
 
-std::optional<TRgb> EventBackground(std::string_view event) {
-    if (event == "Ошибка запроса параметров" ||
-        event.find("Ошибка подключения к") != std::string_view::npos ||
-        event.find("Потеря связи с") != std::string_view::npos) {
+std::optional<TRgb> EventBackground(TJournalEventKind kind) {
+    if (JournalEventIsFault(kind)) {
         return Red;
     }
     return std::nullopt;
@@ -53,9 +51,10 @@ std::optional<TRgb> SensorTextColour(std::string_view sensor, std::string_view l
     return std::nullopt;
 }
 
-TCellColours JournalCellColours(int column, std::string_view text, std::string_view limit) {
+TCellColours JournalCellColours(int column, std::string_view text, std::string_view limit,
+                                TJournalEventKind kind) {
     if (column == JournalEventColumn) {
-        return {std::nullopt, EventBackground(text)};
+        return {std::nullopt, EventBackground(kind)};
     }
     if (column >= JournalFirstConditionerColumn && column < JournalLimitColumn) {
         return {StateTextColour(text), std::nullopt};

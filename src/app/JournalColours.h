@@ -4,6 +4,7 @@
 // normal colour.
 
 #include "app/Colours.h"
+#include "app/JournalEvent.h"
 
 #include <optional>
 #include <string_view>
@@ -14,8 +15,8 @@ namespace korvinta {
 // "Нет связи" and anything with "Ошибка" red.
 std::optional<TRgb> StateTextColour(std::string_view state);
 
-// Background of a journal event text: red for failed requests, failed connections and lost ports.
-std::optional<TRgb> EventBackground(std::string_view event);
+// Background of a journal event: red for failed requests, failed connections and lost ports.
+std::optional<TRgb> EventBackground(TJournalEventKind kind);
 
 // Text colour of the sensor temperature: red when it is above the limit. Both are read as
 // integers, a text that is no integer as 0.
@@ -27,7 +28,8 @@ struct TCellColours {
 };
 
 // The colours of one journal cell: `text` is the cell's own text, `limit` the text of the limit
-// cell of the same row (only the sensor column looks at it).
-TCellColours JournalCellColours(int column, std::string_view text, std::string_view limit);
+// cell of the same row (only the sensor column looks at it), `kind` the row's event.
+TCellColours JournalCellColours(int column, std::string_view text, std::string_view limit,
+                                TJournalEventKind kind);
 
 } // namespace korvinta

@@ -34,21 +34,53 @@ CREATE TABLE entries(
     firmware_version INTEGER,
     u1 INTEGER, u2 INTEGER, u3 INTEGER, u4 INTEGER, u5 INTEGER,
     u6 INTEGER, u7 INTEGER, u8 INTEGER, u9 INTEGER,
-    fault INTEGER);
+    fault INTEGER,
+    kind INTEGER NOT NULL DEFAULT 0,
+    -- A failed request's first failed read; all NULL otherwise.
+    failure_register INTEGER,
+    failure_cause INTEGER,
+    failure_exception INTEGER,
+    failure_result INTEGER,
+    failure_os_error INTEGER,
+    failure_reason INTEGER);
 CREATE INDEX entries_time ON entries(time);
+)";
+
+// The layout's version in PRAGMA user_version: 0 and 1 are stores made before it was kept
+// (no kinds, no failures), 2 is this one. A newer store is read, never written.
+constexpr int SchemaVersion = 2;
+
+// From the first layout to the second, in place; kinds of the old entries come from their texts.
+constexpr const char* AddKindsAndFailures = R"(
+ALTER TABLE entries ADD COLUMN kind INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE entries ADD COLUMN failure_register INTEGER;
+ALTER TABLE entries ADD COLUMN failure_cause INTEGER;
+ALTER TABLE entries ADD COLUMN failure_exception INTEGER;
+ALTER TABLE entries ADD COLUMN failure_result INTEGER;
+ALTER TABLE entries ADD COLUMN failure_os_error INTEGER;
+ALTER TABLE entries ADD COLUMN failure_reason INTEGER;
 )";
 
 constexpr const char* EntryColumns =
     "time, time_text, event, s1, s2, s3, s4, s5, s6, s7, s8, s9, limit_text, sensor_text, "
     "cycle_state, conditioner_count, limit_temperature, internal_temperature, "
     "external_temperature, sensor_mode, switch_period, firmware_version, "
-    "u1, u2, u3, u4, u5, u6, u7, u8, u9, fault";
-constexpr int EntryColumnCount = 32;
+    "u1, u2, u3, u4, u5, u6, u7, u8, u9, fault, kind, failure_register, failure_cause, "
+    "failure_exception, failure_result, failure_os_error, failure_reason";
+// What a store of the first layout is read with.
+constexpr const char* FirstLayoutColumns =
+    "time, time_text, event, s1, s2, s3, s4, s5, s6, s7, s8, s9, limit_text, sensor_text, "
+    "cycle_state, conditioner_count, limit_temperature, internal_temperature, "
+    "external_temperature, sensor_mode, switch_period, firmware_version, "
+    "u1, u2, u3, u4, u5, u6, u7, u8, u9, fault, 0, NULL, NULL, NULL, NULL, NULL, NULL";
+constexpr int EntryColumnCount = 39;
 constexpr int FirstStateColumn = 3;
 constexpr int LimitTextColumn = 12;
 constexpr int FirstCycleColumn = 14;
 constexpr int FirstUnitColumn = 22;
 constexpr int FaultColumn = 31;
+constexpr int KindColumn = 32;
+constexpr int FirstFailureColumn = 33;
 
 // Called by the engine every few thousand of its steps; non-zero interrupts the statement.
 int CancelRequested(void* cancel) {
@@ -160,7 +192,9 @@ TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode
             }
             Execute(Schema);
             Execute(("PRAGMA application_id=" + std::to_string(ApplicationId)).c_str());
+            Execute(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
         }
+        UseLayout(mode);
         if (mode == ReadWrite) {
             Execute("COMMIT");
         }
@@ -205,6 +239,44 @@ void TJournalDatabase::Fail() const {
         reason = std::generic_category().message(systemError);
     }
     throw TJournalStoreError(path_.string() + ": " + reason, IsCorruption(code));
+}
+
+void TJournalDatabase::UseLayout(TMode mode) {
+    std::int64_t version = 0;
+    {
+        TStatement read(*this, "PRAGMA user_version");
+        read.Step();
+        version = read.Int(0);
+    }
+    if (version > SchemaVersion && mode == ReadWrite) {
+        // Writing could damage what a newer program keeps there.
+        throw TJournalStoreError(path_.string() +
+                                     ": журнал записан более новой версией программы (версия " +
+                                     std::to_string(version) +
+                                     "); он открыт только для чтения, новые записи в него "
+                                     "не сохраняются",
+                                 false);
+    }
+    if (version >= SchemaVersion) {
+        return;
+    }
+    if (mode == ReadOnly) {
+        firstLayout_ = true;
+        return;
+    }
+    Execute(AddKindsAndFailures);
+    TStatement texts(*this, "SELECT id, text FROM texts");
+    TStatement setKind(*this, "UPDATE entries SET kind = ? WHERE event = ?");
+    while (texts.Step()) {
+        const TJournalEventKind kind = JournalEventKindOfText(texts.Text(1));
+        if (kind != jeOther) {
+            setKind.Reset();
+            setKind.Bind(0, kind);
+            setKind.Bind(1, texts.Int(0));
+            setKind.Step();
+        }
+    }
+    Execute(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
 }
 
 std::int64_t TJournalDatabase::TextId(const std::string& text) {
@@ -256,7 +328,22 @@ void TJournalDatabase::InsertOne(const TStoredJournalEntry& entry) {
         }
         insert.Bind(FaultColumn, CycleHasFault(cycle) ? 1 : 0);
     } else {
-        for (int column = FirstCycleColumn; column < EntryColumnCount; ++column) {
+        for (int column = FirstCycleColumn; column < KindColumn; ++column) {
+            insert.BindNull(column);
+        }
+    }
+    insert.Bind(KindColumn, entry.Kind);
+    if (entry.Failure) {
+        const TIOFailure& failure = entry.Failure->Failure;
+        int column = FirstFailureColumn;
+        insert.Bind(column++, entry.Failure->Register);
+        insert.Bind(column++, failure.Cause);
+        insert.Bind(column++, failure.ExceptionCode);
+        insert.Bind(column++, failure.Result);
+        insert.Bind(column++, failure.OSErrorNumber);
+        insert.Bind(column, TextId(failure.OSErrorMessage));
+    } else {
+        for (int column = FirstFailureColumn; column < EntryColumnCount; ++column) {
             insert.BindNull(column);
         }
     }
@@ -301,7 +388,8 @@ const std::string& TJournalDatabase::Text(std::int64_t id) const {
 std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std::time_t to,
                                                            TJournalOrder order) const {
     const char* direction = order == TJournalOrder::OldestFirst ? "ASC" : "DESC";
-    TStatement select(*this, std::string("SELECT ") + EntryColumns +
+    TStatement select(*this, std::string("SELECT ") +
+                                 (firstLayout_ ? FirstLayoutColumns : EntryColumns) +
                                  " FROM entries WHERE time >= ? AND time < ? ORDER BY time " +
                                  direction + ", id " + direction);
     select.Bind(0, static_cast<std::int64_t>(from));
@@ -331,6 +419,18 @@ std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std
             for (std::int32_t& state : cycle.UnitStates) {
                 state = static_cast<std::int32_t>(select.Int(column++));
             }
+        }
+        entry.Kind = firstLayout_ ? JournalEventKindOfText(entry.Event)
+                                  : static_cast<TJournalEventKind>(select.Int(KindColumn));
+        if (!select.IsNull(FirstFailureColumn)) {
+            TCycleFailure& failure = entry.Failure.emplace();
+            int column = FirstFailureColumn;
+            failure.Register = static_cast<std::uint32_t>(select.Int(column++));
+            failure.Failure.Cause = static_cast<TIOFailureCause>(select.Int(column++));
+            failure.Failure.ExceptionCode = static_cast<std::uint8_t>(select.Int(column++));
+            failure.Failure.Result = static_cast<TProtocolIOResult>(select.Int(column++));
+            failure.Failure.OSErrorNumber = static_cast<std::int32_t>(select.Int(column++));
+            failure.Failure.OSErrorMessage = Text(select.Int(column));
         }
     }
     return entries;

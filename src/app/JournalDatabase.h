@@ -80,6 +80,9 @@ private:
     struct TStatement;
 
     void Execute(const char* sql) const;
+    // Reads the layout's version: migrates an older store (read-write) or reads it as it is
+    // (read-only); refuses to write a newer one.
+    void UseLayout(TMode mode);
     // Raises the connection's last error, with the system's reason when there is one.
     [[noreturn]] void Fail() const;
     std::int64_t TextId(const std::string& text);
@@ -88,6 +91,7 @@ private:
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
+    bool firstLayout_ = false; // an old store read as it is
     std::unique_ptr<TStatement> insert_;
     std::unique_ptr<TStatement> findText_;
     std::unique_ptr<TStatement> addText_;

@@ -3,6 +3,8 @@
 // What the journal writers and lists read: rows newest first, each of the thirteen journal
 // columns as the text the list shows. The window's journal is one; stored history is another.
 
+#include "app/JournalEvent.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,6 +17,9 @@ public:
     virtual std::size_t Count() const = 0;
     // Row 0 is the newest.
     virtual std::string Cell(std::size_t row, int column) const = 0;
+    // The kind of the row's event, and why it failed (empty unless it did).
+    virtual TJournalEventKind Kind(std::size_t row) const = 0;
+    virtual std::string Detail(std::size_t row) const = 0;
 
 protected:
     TJournalRows() = default;

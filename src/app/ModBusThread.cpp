@@ -1,14 +1,13 @@
 #include "app/ModBusThread.h"
 
 #include "app/PortOpenError.h"
+#include "app/RegisterLink.h"
 #include "app/RegisterMap.h"
 #include "app/TagRegisterValue.h"
-#include "modbus/ModBusRTUDriver.h"
 #include "platform/SerialPortList.h"
 #include "ports/IOMonitor.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
-#include "west/WestASCIIDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,9 +16,6 @@
 
 namespace korvinta {
 namespace {
-
-constexpr std::uint8_t ModeModBusRTU = 0;
-constexpr std::uint8_t ModeWestASCII = 1;
 
 // A sensor above this is read again, at most MaxTemperatureReads times in all.
 constexpr std::int16_t SuspectTemperature = 40;
@@ -55,47 +51,12 @@ TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRa
 TModBusThread::TModBusThread(const TConnectionParams& connection, bool createSuspended)
     : createSuspended_(createSuspended) {
     // Should anything below raise, the members release what was built, record first.
-    port_ = Create<TSerialPortDriver>(nullptr);
-    if (connection.CommunicationMode == ModeModBusRTU) {
-        rtuDriver_ = Create<TModBusRTUDriver>(nullptr);
-    } else if (connection.CommunicationMode == ModeWestASCII) {
-        westDriver_ = Create<TWestASCIIDriver>(nullptr);
-    }
-    pollTag_ = Create<TPLCTagNumber>(nullptr);
+    link_ = std::make_unique<TRegisterLink>(connection);
     params_ = std::make_unique<TSRCParams>();
-
-    port_->SetBaudRate(connection.BaudRate);
-    port_->SetCOMPort(connection.PortName);
-    port_->SetDataBits(connection.DataBits);
-    port_->SetParidade(connection.Parity);
-    port_->SetStopBits(connection.StopBits);
-    port_->SetWriteReadDelay(connection.WriteReadDelay);
-    port_->SetOnCommErrorReading(TCommPortErrorEvent::Bind<&TModBusThread::PortReadError>(this));
-
-    TProtocolDriver* driver = nullptr;
-    if (rtuDriver_) {
-        driver = rtuDriver_.get();
-    } else if (westDriver_) {
-        driver = westDriver_.get();
-    }
-    if (driver != nullptr) {
-        driver->SetCommunicationPort(port_.get());
-        driver->SetReadSomethingAlways(false);
-    }
-
-    pollTag_->SetAutoRead(false);
-    pollTag_->SetAutoWrite(false);
-    pollTag_->SetMemReadFunction(connection.ReadFunction);
-    pollTag_->SetMemWriteFunction(connection.WriteFunction);
-    pollTag_->SetPLCStation(connection.Station);
-    if (driver != nullptr) {
-        pollTag_->SetProtocolDriver(driver);
-    }
-    pollTag_->SetRefreshTime(static_cast<TRefreshTime>(connection.PollPeriod));
-
-    port_->SetActive(true);
-    if (port_->LastOSErrorNumber() != 0) {
-        throw PortOpenError(port_->LastOSErrorNumber(), port_->LastOSErrorMessage());
+    link_->Port().SetOnCommErrorReading(
+        TCommPortErrorEvent::Bind<&TModBusThread::PortReadError>(this));
+    if (!link_->Open()) {
+        throw PortOpenError(link_->Port().LastOSErrorNumber(), link_->Port().LastOSErrorMessage());
     }
     params_->State = StateGood;
     SetPriority(tpLower);
@@ -113,19 +74,12 @@ TModBusThread::~TModBusThread() {
     // hand-over still pending.
     TerminateAndWait();
     RemoveQueuedEvents(this);
-    if (port_) {
+    if (link_) {
         // Read errors still on their way to the main thread find no handler.
-        port_->SetOnCommErrorReading({});
-        try {
-            port_->SetActive(false);
-        } catch (...) {
-        }
+        link_->Port().SetOnCommErrorReading({});
     }
     params_.reset();
-    pollTag_.reset();
-    westDriver_.reset();
-    rtuDriver_.reset();
-    port_.reset();
+    link_.reset();
 }
 
 bool TModBusThread::PostThreadMessage(std::uint32_t message, std::uintptr_t wParam,
@@ -155,6 +109,7 @@ void TModBusThread::Execute() {
 void TModBusThread::RunCycle() {
     state_.store(StateGood);
     cutShort_ = false;
+    failure_.reset();
     if (portLost_) {
         TryRestorePort();
     }
@@ -228,15 +183,12 @@ std::optional<double> TModBusThread::ReadValue(std::uint32_t address, TTagType t
     if (!PortPresent()) {
         return std::nullopt;
     }
-    try {
-        pollTag_->SetMemAddress(address);
-        pollTag_->SetTagType(type);
-        pollTag_->Read();
-        // After a failed read the tag still holds an older value, maybe of another register.
-        if (pollTag_->LastSyncReadStatus() == ioOk) {
-            return pollTag_->Value();
-        }
-    } catch (...) {
+    TRegisterRead read = link_->Read(address, type);
+    if (read.Value) {
+        return read.Value;
+    }
+    if (!failure_) {
+        failure_ = TCycleFailure{address, std::move(read.Failure)};
     }
     RaiseState(StateFailed);
     return std::nullopt;
@@ -264,26 +216,19 @@ bool TModBusThread::WriteRegister(std::uint32_t address, std::int32_t value, TTa
     if (Terminated() || !PortPresent()) {
         return false;
     }
-    try {
-        pollTag_->SetMemAddress(address);
-        pollTag_->SetTagType(type);
-        pollTag_->SetValue(value); // with AutoWrite off only the tag's own value
-        pollTag_->Write();
-        if (pollTag_->LastSyncWriteStatus() == ioOk) {
-            return true;
-        }
-    } catch (...) {
+    if (link_->Write(address, value, type)) {
+        return true;
     }
     RaiseState(StateFailed);
     return false;
 }
 
 void TModBusThread::SetIOMonitor(std::shared_ptr<TIOMonitor> monitor) {
-    port_->SetIOMonitor(std::move(monitor));
+    link_->Port().SetIOMonitor(std::move(monitor));
 }
 
 bool TModBusThread::PortPresent() {
-    if (!portLost_ && port_->LastOSErrorNumber() == 0 && PortNamePresent()) {
+    if (!portLost_ && link_->Port().LastOSErrorNumber() == 0 && PortNamePresent()) {
         return true;
     }
     RaiseState(StatePortMissing);
@@ -292,7 +237,7 @@ bool TModBusThread::PortPresent() {
 
 bool TModBusThread::PortNamePresent() {
     lastPresenceCheck_ = Clock::now();
-    return SerialPortList()->PortPresent(port_->COMPort());
+    return SerialPortList()->PortPresent(link_->Port().COMPort());
 }
 
 void TModBusThread::RaiseState(std::uint8_t state) {
@@ -309,15 +254,14 @@ void TModBusThread::ReportPortLost() {
     QueueEvent(&TModBusThread::onPortLost_);
     // The descriptor of a vanished device never works again; a fresh one is opened once the
     // name is back.
-    port_->SetActive(false);
+    link_->Close();
 }
 
 void TModBusThread::TryRestorePort() {
     if (!PortNamePresent()) {
         return;
     }
-    port_->SetActive(true);
-    if (!port_->Active() || port_->LastOSErrorNumber() != 0) {
+    if (!link_->Open()) {
         return; // tried again next cycle
     }
     portLost_ = false;
@@ -345,7 +289,7 @@ void TModBusThread::WaitPhase() {
         if (TakeRequests() && !portLost_) {
             return; // the next cycle reads back what was written
         }
-        const auto pause = static_cast<std::int32_t>(pollTag_->RefreshTime()) - WaitCounterStart;
+        const auto pause = static_cast<std::int32_t>(link_->Tag().RefreshTime()) - WaitCounterStart;
         Clock::time_point end = start + WaitStep * std::max<std::int32_t>(pause, 0);
         if (portLost_) {
             // A missing port is not looked for back to back, whatever the period.
@@ -370,7 +314,7 @@ bool TModBusThread::TakeRequests() {
             WriteRegister(static_cast<std::uint32_t>(request.WParam),
                           static_cast<std::int32_t>(request.LParam), pttDefault);
         } else {
-            pollTag_->SetRefreshTime(static_cast<TRefreshTime>(request.LParam));
+            link_->Tag().SetRefreshTime(static_cast<TRefreshTime>(request.LParam));
         }
     }
     return taken;

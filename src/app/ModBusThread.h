@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ConnectionParams.h"
+#include "app/CycleFailure.h"
 #include "app/SRCParams.h"
 #include "drivers/ProtocolTypes.h"
 #include "platform/CrossEvent.h"
@@ -19,10 +20,7 @@
 
 namespace korvinta {
 
-class TSerialPortDriver;
-class TModBusRTUDriver;
-class TWestASCIIDriver;
-class TPLCTagNumber;
+class TRegisterLink;
 class TIOMonitor;
 
 using TSRCParamsEvent = TMethod<void(const TSRCParams& params)>;
@@ -88,6 +86,8 @@ public:
     std::uint8_t State() const { return state_.load(); }
     // The record; read it only inside OnData or once the thread has ended.
     const TSRCParams& Params() const { return *params_; }
+    // The first read of the cycle that failed, if one did; read it as Params.
+    const std::optional<TCycleFailure>& Failure() const { return failure_; }
     // Read errors the port has reported so far.
     std::uint32_t PortReadErrors() const { return portReadErrors_.load(); }
 
@@ -125,12 +125,10 @@ private:
     void TryRestorePort();
     void QueueEvent(const TNotifyEvent TModBusThread::*event);
 
-    // Released in the order params, tag, West driver, RTU driver, port.
-    TOwned<TSerialPortDriver> port_;
-    TOwned<TModBusRTUDriver> rtuDriver_;
-    TOwned<TWestASCIIDriver> westDriver_;
-    TOwned<TPLCTagNumber> pollTag_;
+    // Released in the order params, link (tag, driver, port).
+    std::unique_ptr<TRegisterLink> link_;
     std::unique_ptr<TSRCParams> params_;
+    std::optional<TCycleFailure> failure_; // polling thread; read as params_
 
     TSRCParamsEvent onData_;
     TNotifyEvent onPortLost_;

@@ -58,3 +58,21 @@ nlohmann::ordered_json CycleJson(const TSRCParams& params, std::uint16_t alarmMo
 }
 
 } // namespace korvinta
+
+namespace korvinta {
+
+nlohmann::ordered_json FailureJson(const TCycleFailure& failure) {
+    nlohmann::ordered_json json;
+    json["register"] = failure.Register;
+    json["cause"] = FailureCauseKey(failure.Failure.Cause);
+    if (failure.Failure.Cause == fcException) {
+        json["exception"] = failure.Failure.ExceptionCode;
+        json["name"] = ModbusExceptionName(failure.Failure.ExceptionCode);
+    }
+    if (failure.Failure.Cause == fcPortError) {
+        json["reason"] = failure.Failure.OSErrorMessage;
+    }
+    return json;
+}
+
+} // namespace korvinta

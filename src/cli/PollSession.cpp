@@ -1,14 +1,11 @@
 #include "cli/PollSession.h"
 
 #include "app/PortAccessHint.h"
-#include "app/PortOpenError.h"
-#include "app/SRCParams.h"
 #include "cli/CycleJson.h"
 #include "cli/PollEvent.h"
-#include "platform/SerialPortList.h"
 #include "platform/Thread.h"
 
-#include <exception>
+#include <cerrno>
 #include <utility>
 
 namespace korvinta {
@@ -17,62 +14,35 @@ namespace {
 // The main loop looks at the stop flag at least this often.
 constexpr int ServeStepMs = 100;
 
-nlohmann::ordered_json Event(const std::string& text) {
-    return PollEvent(text, std::chrono::system_clock::now());
+TConnectionParams ConnectionOf(const PollOptions& options) {
+    TConnectionParams connection;
+    connection.PortName = options.Port;
+    connection.BaudRate = options.BaudRate;
+    connection.DataBits = options.DataBits;
+    connection.StopBits = options.StopBits;
+    connection.CommunicationMode = options.CommunicationMode;
+    connection.Station = options.Address;
+    connection.ReadFunction = options.ReadFunction;
+    connection.PollPeriod = options.Period;
+    connection.WriteReadDelay = options.WriteReadDelay;
+    return connection;
 }
 
 } // namespace
 
 PollSession::PollSession(PollOptions options, std::ostream& out)
-    : options_(std::move(options)), out_(out) {}
+    : options_(std::move(options)), out_(out),
+      session_([this](const TSessionEvent& event) { Show(event); }) {}
 
 PollSession::~PollSession() = default;
 
 bool PollSession::Connect() {
-    // A name that is not there at all would only report a lost connection, over and over.
-    if (!SerialPortList()->PortPresent(options_.Port)) {
-        nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
-        event["error"] = "Порт " + options_.Port +
-                         " не найден: нет ни такого устройства, ни ссылки на устройство или "
-                         "псевдотерминал";
-        Print(event);
+    if (!session_.Connect(ConnectionOf(options_))) {
         return false;
     }
-    try {
-        TConnectionParams connection;
-        connection.PortName = options_.Port;
-        connection.BaudRate = options_.BaudRate;
-        connection.DataBits = options_.DataBits;
-        connection.StopBits = options_.StopBits;
-        connection.CommunicationMode = options_.CommunicationMode;
-        connection.Station = options_.Address;
-        connection.ReadFunction = options_.ReadFunction;
-        connection.PollPeriod = options_.Period;
-        connection.WriteReadDelay = options_.WriteReadDelay;
-        thread_ = Create<TModBusThread>(connection, true);
-    } catch (const PortOpenError& error) {
-        nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
-        event["error"] = error.OSErrorMessage();
-        if (PortAccessDenied(error.OSErrorNumber())) {
-            event["hint"] = PortAccessHintEnglish(error.OSErrorNumber());
-        }
-        Print(event);
-        return false;
-    } catch (const std::exception& error) {
-        nlohmann::ordered_json event = Event("Ошибка подключения к " + options_.Port);
-        event["error"] = error.what();
-        Print(event);
-        return false;
-    }
-    thread_->SetOnData(TSRCParamsEvent::Bind<&PollSession::Data>(this));
-    thread_->SetOnPortLost(TNotifyEvent::Bind<&PollSession::PortLost>(this));
-    thread_->SetOnPortRestored(TNotifyEvent::Bind<&PollSession::PortRestored>(this));
-    thread_->Start();
     for (const RegisterWrite& write : options_.Writes) {
-        thread_->PostThreadMessage(TModBusThread::WriteRegisterMessage, write.Register,
-                                   write.Value);
+        session_.Post(TModBusThread::WriteRegisterMessage, write.Register, write.Value);
     }
-    Print(Event("Подключение к " + options_.Port));
     return true;
 }
 
@@ -83,34 +53,39 @@ void PollSession::Run(const std::atomic<bool>& stop) {
 }
 
 void PollSession::Disconnect() {
-    if (!thread_) {
-        return;
-    }
     finished_ = true;
-    thread_.reset();
-    Print(Event("Отключение от " + options_.Port));
+    session_.Disconnect();
 }
 
-void PollSession::Data(const TSRCParams& params) {
-    if (finished_) {
+void PollSession::Show(const TSessionEvent& event) {
+    if (finished_ && event.Kind != seDisconnected) {
         return;
     }
-    nlohmann::ordered_json event =
-        Event(params.State == StateGood ? "Запрос параметров" : "Ошибка запроса параметров");
-    event["record"] = CycleJson(params, options_.AlarmMode);
-    Print(event);
-    ++cycles_;
-    if (options_.Cycles != 0 && cycles_ >= options_.Cycles) {
-        Finish();
+    nlohmann::ordered_json line =
+        PollEvent(SessionJournalEvent(event).Text, std::chrono::system_clock::now());
+    if (event.ConnectFailure != nullptr) {
+        const TConnectFailure& failure = *event.ConnectFailure;
+        line["error"] = failure.Cause == cfNotThere && failure.OSErrorNumber == ENOENT
+                            ? "Порт " + options_.Port + " не найден: " + failure.OSErrorMessage
+                            : failure.OSErrorMessage;
+        line["cause"] = ConnectFailureKey(failure.Cause);
+        if (failure.Cause == cfNoPermission) {
+            line["hint"] = PortAccessHintEnglish(failure.OSErrorNumber);
+        }
     }
-}
-
-void PollSession::PortLost(TObject* /*sender*/) {
-    Print(Event("Потеря связи с " + options_.Port));
-}
-
-void PollSession::PortRestored(TObject* /*sender*/) {
-    Print(Event("Подключение к " + options_.Port));
+    if (event.Params != nullptr) {
+        line["record"] = CycleJson(*event.Params, options_.AlarmMode);
+        if (event.Failure != nullptr) {
+            line["failure"] = FailureJson(*event.Failure);
+        }
+    }
+    Print(line);
+    if (event.Kind == seCycle) {
+        ++cycles_;
+        if (options_.Cycles != 0 && cycles_ >= options_.Cycles) {
+            Finish();
+        }
+    }
 }
 
 void PollSession::Print(const nlohmann::ordered_json& event) {
@@ -126,9 +101,7 @@ void PollSession::Print(const nlohmann::ordered_json& event) {
 
 void PollSession::Finish() {
     finished_ = true;
-    if (thread_) {
-        thread_->Terminate(); // released by Disconnect, once the hand-over has returned
-    }
+    session_.RequestStop(); // released by Disconnect, once the hand-over has returned
 }
 
 } // namespace korvinta

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ModBusThread.h"
+#include "app/ConnectionSession.h"
 #include "cli/PollOptions.h"
 
 #include <nlohmann/json.hpp>
@@ -32,16 +32,14 @@ public:
     bool OutputLost() const { return outputLost_; }
 
 private:
-    void Data(const TSRCParams& params);
-    void PortLost(TObject* sender);
-    void PortRestored(TObject* sender);
+    void Show(const TSessionEvent& event);
     void Print(const nlohmann::ordered_json& event);
     // Ends the run; called inside the hand-over, so only flags are set here.
     void Finish();
 
     const PollOptions options_;
     std::ostream& out_;
-    TOwned<TModBusThread> thread_;
+    TConnectionSession session_;
     std::uint64_t cycles_ = 0;
     bool finished_ = false;
     bool outputLost_ = false;

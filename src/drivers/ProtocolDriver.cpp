@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace korvinta {
 namespace {
@@ -254,7 +255,9 @@ void TProtocolDriver::SetRequestCounters(std::uint32_t lastRead, std::uint32_t l
 void TProtocolDriver::Read(const TTagRec& tagRec) {
     TFullEntry entry(locks_);
     TArrayOfDouble values;
+    ClearFailure();
     const TProtocolIOResult result = DeviceRead(tagRec, values, true);
+    SettleFailure(result);
     tagRec.CallBack.CallIfAssigned(values, Now(), tcRead, result, tagRec.TagOffSet);
 }
 
@@ -265,8 +268,35 @@ void TProtocolDriver::Write(const TTagRec& tagRec, const TArrayOfDouble& values)
         return;
     }
     TFullEntry entry(locks_);
+    ClearFailure();
     const TProtocolIOResult result = DeviceWrite(tagRec, values, true);
+    SettleFailure(result);
     tagRec.CallBack.CallIfAssigned(values, Now(), tcWrite, result, tagRec.TagOffSet);
+}
+
+TIOFailure TProtocolDriver::LastFailure() const {
+    const std::lock_guard lock(failureLock_);
+    return lastFailure_;
+}
+
+void TProtocolDriver::RecordFailure(TIOFailure failure) {
+    const std::lock_guard lock(failureLock_);
+    lastFailure_ = std::move(failure);
+}
+
+void TProtocolDriver::ClearFailure() {
+    RecordFailure({});
+}
+
+void TProtocolDriver::SettleFailure(TProtocolIOResult result) {
+    const std::lock_guard lock(failureLock_);
+    if (result == ioOk) {
+        lastFailure_ = {};
+    } else if (lastFailure_.Cause == fcNone) {
+        lastFailure_ = {fcDriverError, 0, result, 0, {}};
+    } else {
+        lastFailure_.Result = result;
+    }
 }
 
 void TProtocolDriver::EnterDataLock(TObject* /*sender*/) {

@@ -2,6 +2,7 @@
 
 #include "drivers/DeliveryTargets.h"
 #include "drivers/DriverLocks.h"
+#include "drivers/IOFailure.h"
 #include "drivers/ProtocolTypes.h"
 #include "platform/Component.h"
 #include "platform/CriticalSection.h"
@@ -103,7 +104,14 @@ public:
     // UserPointer points to, if any.
     virtual void PacketDoneCallback(TIOPacket& packet);
 
+    // Why the last Read or Write failed; fcNone after one that succeeded. Any thread.
+    TIOFailure LastFailure() const;
+
 protected:
+    // Called by DeviceRead and DeviceWrite of a Read or Write with what their exchange showed;
+    // a failed result without a recorded cause counts as the driver's own error.
+    void RecordFailure(TIOFailure failure);
+
     // Called with both locks held. The base records the tag and sets its scan-valid flag.
     virtual void AttachTagEntry(TComponent* tagObj, bool tagValid);
     // Called with both locks held. The base forgets the tag and clears its scan-valid flag.
@@ -137,6 +145,10 @@ protected:
 
 private:
     static std::uint32_t NextDriverID();
+    // Before a Read or Write: nothing recorded yet.
+    void ClearFailure();
+    // After it: a failed result keeps its recorded cause or becomes the driver's own error.
+    void SettleFailure(TProtocolIOResult result);
     void OpenedHandler(TObject* sender);
     void ClosedHandler(TObject* sender);
     void DisconnectedHandler(TObject* sender);
@@ -160,6 +172,8 @@ private:
     TOwned<TScanThread> scanThread_;
     TOwned<TScanUpdate> updateThread_;
     std::mutex threadsLock_; // WakeThreads against StopThreads
+    mutable std::mutex failureLock_;
+    TIOFailure lastFailure_;
     std::atomic<bool> readSomethingAlways_{false};
     const std::uint32_t driverID_;
     std::atomic<TCommPortDriver*> port_{nullptr};

@@ -10,7 +10,8 @@ namespace {
 QVariant Colour(const TJournalRows& rows, std::size_t row, int column, int role) {
     const std::string limit =
         column == JournalSensorColumn ? rows.Cell(row, JournalLimitColumn) : std::string();
-    const TCellColours colours = JournalCellColours(column, rows.Cell(row, column), limit);
+    const TCellColours colours =
+        JournalCellColours(column, rows.Cell(row, column), limit, rows.Kind(row));
     const std::optional<TRgb>& colour =
         role == Qt::BackgroundRole ? colours.Background : colours.Text;
     return colour ? QVariant(QtBrush(*colour)) : QVariant();
@@ -27,6 +28,11 @@ QVariant JournalCellData(const TJournalRows& rows, std::size_t row, int column, 
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
         return Colour(rows, row, column, role);
+    case Qt::ToolTipRole: {
+        // Why a request failed, beside its fixed text.
+        const std::string detail = column == JournalEventColumn ? rows.Detail(row) : std::string();
+        return detail.empty() ? QVariant() : QVariant(QString::fromStdString(detail));
+    }
     default:
         return {};
     }

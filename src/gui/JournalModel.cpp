@@ -6,10 +6,14 @@ namespace korvinta {
 
 JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void JournalModel::Add(std::time_t when, std::string_view event, const TSRCParams* params) {
+void JournalModel::Add(std::time_t when, const TJournalEvent& event, const TSRCParams* params) {
     beginInsertRows({}, 0, 0);
     journal_.Add(when, event, params);
     endInsertRows();
+}
+
+void JournalModel::Add(std::time_t when, std::string_view event, const TSRCParams* params) {
+    Add(when, TJournalEvent{JournalEventKindOfText(event), std::string(event), {}}, params);
 }
 
 void JournalModel::Clear() {

@@ -16,21 +16,30 @@ LinkStatusPanel::LinkStatusPanel(QWidget* parent) : QLabel(parent) {
     Hide();
 }
 
-void LinkStatusPanel::Show(const TDataFreshness& freshness) {
-    const QString text = QString::fromStdString(freshness.StatusText());
+void LinkStatusPanel::Show(const TDataFreshness& freshness, const std::string& failureNote) {
+    const std::string status = freshness.StatusText();
+    const QString text = QString::fromStdString(
+        failureNote.empty() || status.empty() ? status : status + " · " + failureNote);
     if (text.isEmpty()) {
         Hide();
         return;
     }
-    setText(text);
+    // The panel keeps its width; what does not fit is in the tooltip.
+    setText(fontMetrics().elidedText(text, Qt::ElideRight, width() - 8));
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, freshness.PortLostNow()
                                                ? QtColor(Red)
                                                : QPalette().color(QPalette::WindowText));
     setPalette(colours);
-    setToolTip(freshness.Stale() ? QStringLiteral("Значения на экране устарели: последний опрос "
-                                                  "контроллера не удался")
-                                 : QString());
+    QStringList tips;
+    if (freshness.Stale()) {
+        tips << QStringLiteral(
+            "Значения на экране устарели: последний опрос контроллера не удался");
+    }
+    if (!failureNote.empty()) {
+        tips << QString::fromStdString(failureNote);
+    }
+    setToolTip(tips.join(QLatin1Char('\n')));
     setVisible(true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <string>
+
 namespace korvinta {
 
 class TDataFreshness;
@@ -14,7 +16,8 @@ class LinkStatusPanel final : public QLabel {
 public:
     explicit LinkStatusPanel(QWidget* parent = nullptr);
 
-    void Show(const TDataFreshness& freshness);
+    // failureNote: why the last cycle failed ("сбой: нет ответа, регистр 8"), or empty.
+    void Show(const TDataFreshness& freshness, const std::string& failureNote = {});
     void Hide();
 };
 

@@ -5,8 +5,6 @@
 #include "app/JournalColours.h"
 #include "app/JournalStoreNotice.h"
 #include "app/LineChoice.h"
-#include "app/PortAccessHint.h"
-#include "app/PortOpenError.h"
 #include "app/SensorView.h"
 #include "app/StoredJournalEntry.h"
 #include "gui/AboutDialog.h"
@@ -22,7 +20,6 @@
 #include "gui/PortListFollower.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
-#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortList.h"
 #include "ports/IOMonitor.h"
@@ -100,7 +97,9 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
                std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound,
                QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
-      settingsFile_(std::move(settingsFile)), store_(std::move(journalStoreFile)),
+      settingsFile_(std::move(settingsFile)),
+      session_([this](const TSessionEvent& event) { OnSession(event); }),
+      store_(std::move(journalStoreFile)),
       sound_(sound ? std::move(sound)
                    : std::make_unique<AlarmPlayer>(std::filesystem::path(alarmFile).parent_path())),
       alarm_(*sound_) {
@@ -163,7 +162,7 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
 TForm1::~TForm1() {
     // A window released without being closed (tests) still stops its thread first.
     disconnectTimer_.stop();
-    pollingThread_.reset();
+    session_.RequestStop();
 }
 
 void TForm1::SetUpTables() {
@@ -273,7 +272,7 @@ void TForm1::FormCreate() {
     ReadSettings();
     CBCOMPortNameChange();
     ShowSoundState();
-    AddJournal("Запуск программы");
+    AddJournal(JournalEvent(jeStart));
 }
 
 void TForm1::BuildPortList() {
@@ -303,9 +302,9 @@ void TForm1::ReadSettings() {
 // Shutdown: the connection ends, the settings are written.
 void TForm1::FormDestroy() {
     disconnectTimer_.stop();
-    if (pollingThread_) {
+    if (session_.Connected()) {
         // At the end the wait is made here; it still serves the thread's last hand-over.
-        pollingThread_->Terminate();
+        session_.RequestStop();
         FinishDisconnect();
     } else {
         ShowDisconnected();
@@ -359,91 +358,91 @@ void TForm1::CBCOMPortNameChange() {
           static_cast<QWidget*>(ui_->SEModBusAddress)}) {
         widget->setVisible(!tcpIp);
     }
-    ui_->BConnect->setEnabled(!tcpIp && !pollingThread_);
-    ui_->MISearch->setEnabled(!tcpIp && !pollingThread_);
+    ui_->BConnect->setEnabled(!tcpIp && !session_.Connected());
+    ui_->MISearch->setEnabled(!tcpIp && !session_.Connected());
 }
 
 void TForm1::BConnectClick() {
-    if (pollingThread_) {
+    if (session_.Connected()) {
         return;
     }
-    const std::string port = PortName();
-    try {
-        TConnectionParams connection;
-        connection.PortName = port;
-        connection.BaudRate = BaudRateOfItem(ui_->CBBaudRate->currentIndex());
-        connection.DataBits = DataBitsOfItem(ui_->CBDataBits->currentIndex());
-        connection.Parity = ParityOfItem(ui_->CBParity->currentIndex());
-        connection.StopBits = StopBitsOfItem(ui_->CBStopBits->currentIndex());
-        connection.CommunicationMode = settings_.CommunicationMode;
-        connection.Station = static_cast<std::uint32_t>(ui_->SEModBusAddress->value());
-        connection.ReadFunction = settings_.MemoryReadFunction;
-        connection.WriteFunction = settings_.MemoryWriteFunction;
-        connection.PollPeriod = static_cast<std::int32_t>(
-            PollPeriodSeconds(settings_.RefreshTime, settings_.RefreshTimeMeasure));
-        TOwned<TModBusThread> thread = Create<TModBusThread>(connection, true);
-        thread->SetOnData(TSRCParamsEvent::Bind<&TForm1::OnThreadData>(this));
-        thread->SetOnPortLost(TNotifyEvent::Bind<&TForm1::OnPortLost>(this));
-        thread->SetOnPortRestored(TNotifyEvent::Bind<&TForm1::OnPortRestored>(this));
-        thread->SetIOMonitor(ioMonitor_);
-        busMonitor_->SetRtu(connection.CommunicationMode == 0);
-        thread->Start();
-        pollingThread_ = std::move(thread);
-    } catch (const PortOpenError& error) {
-        AddJournal("Ошибка подключения к " + port);
-        const std::string hint = PortAccessHintRussian(error.OSErrorNumber());
-        ShowStatusMessage("Порт не открыт: " + error.OSErrorMessage() +
-                          (hint.empty() ? "" : ". " + hint));
-        return;
-    } catch (const Exception&) {
-        // The port refuses a name that is no device (the stack says so in English).
-        AddJournal("Ошибка подключения к " + port);
-        ShowStatusMessage("Порт не найден: " + port);
-        return;
-    } catch (const std::exception& error) {
-        AddJournal("Ошибка подключения к " + port);
-        ShowStatusMessage("Порт не открыт: " + std::string(error.what()));
-        return;
+    TConnectionParams connection;
+    connection.PortName = PortName();
+    connection.BaudRate = BaudRateOfItem(ui_->CBBaudRate->currentIndex());
+    connection.DataBits = DataBitsOfItem(ui_->CBDataBits->currentIndex());
+    connection.Parity = ParityOfItem(ui_->CBParity->currentIndex());
+    connection.StopBits = StopBitsOfItem(ui_->CBStopBits->currentIndex());
+    connection.CommunicationMode = settings_.CommunicationMode;
+    connection.Station = static_cast<std::uint32_t>(ui_->SEModBusAddress->value());
+    connection.ReadFunction = settings_.MemoryReadFunction;
+    connection.WriteFunction = settings_.MemoryWriteFunction;
+    connection.PollPeriod = static_cast<std::int32_t>(
+        PollPeriodSeconds(settings_.RefreshTime, settings_.RefreshTimeMeasure));
+    busMonitor_->SetRtu(connection.CommunicationMode == 0);
+    session_.Connect(connection, ioMonitor_);
+}
+
+void TForm1::OnSession(const TSessionEvent& event) {
+    switch (event.Kind) {
+    case seConnected:
+        ShowConnected();
+        break;
+    case seConnectFailed:
+        ShowStatusMessage(ConnectFailureText(event.Port, *event.ConnectFailure));
+        break;
+    case seCycle:
+        OnThreadData(*event.Params, event.Failure);
+        return; // journalled with its record
+    case sePortLost:
+        OnPortLost();
+        break;
+    case sePortRestored:
+        OnPortRestored();
+        break;
+    case seDisconnected:
+        ShowDisconnected();
+        break;
     }
+    AddJournal(SessionJournalEvent(event));
+}
+
+void TForm1::ShowConnected() {
     ShowStatusMessage({});
     ui_->GroupBox1->setEnabled(false);
     ui_->BConnect->setEnabled(false);
     ui_->MISearch->setEnabled(false);
     ui_->BDisconnect->setEnabled(true);
     SetDataControls(true);
+    failureNote_.clear();
     freshness_.Start();
     ShowFreshness();
-    AddJournal("Подключение к " + port);
 }
 
 // Asks the polling thread to end; the window stays responsive while it finishes its exchange,
 // and FinishDisconnect releases it once it has ended.
 void TForm1::BDisconnectClick() {
-    if (!pollingThread_) {
+    if (!session_.Connected()) {
         ShowDisconnected();
         return;
     }
     if (Disconnecting()) {
         return;
     }
-    pollingThread_->Terminate();
+    session_.RequestStop();
     ui_->BDisconnect->setEnabled(false);
     disconnectTimer_.start();
 }
 
 void TForm1::FinishDisconnect() {
-    if (!pollingThread_) {
+    if (!session_.Connected()) {
         disconnectTimer_.stop();
         return;
     }
-    if (!pollingThread_->Finished() && !shutDown_) {
+    if (!session_.Finished() && !shutDown_) {
         return;
     }
     disconnectTimer_.stop();
-    // Waits (serving a hand-over still pending) and releases the stack, even if waiting raises.
-    pollingThread_.reset();
-    AddJournal("Отключение от " + PortName());
-    ShowDisconnected();
+    session_.Disconnect(); // journalled and shown as it tells
 }
 
 void TForm1::ShowDisconnected() {
@@ -468,8 +467,9 @@ void TForm1::SetDataControls(bool enabled) {
     ui_->MIParam->setEnabled(enabled);
 }
 
-void TForm1::OnThreadData(const TSRCParams& params) {
+void TForm1::OnThreadData(const TSRCParams& params, const TCycleFailure* failure) {
     freshness_.CycleDone(params.State == StateGood, Now());
+    failureNote_ = failure != nullptr ? CycleFailureNote(*failure) : std::string();
     if (params.State == StateGood) {
         for (int n = 1; n <= MaxConditioners; ++n) {
             const bool shown = params.ConditionerCount >= n;
@@ -503,20 +503,21 @@ void TForm1::OnThreadData(const TSRCParams& params) {
     if (alarm == acStarted) {
         QApplication::alert(this); // a muted desktop still shows it
     }
-    AddJournal(params.State == StateGood ? "Запрос параметров" : "Ошибка запроса параметров",
-               params.State == StateGood ? &params : nullptr);
+    const bool good = params.State == StateGood;
+    AddJournal(good ? JournalEvent(jeRequest)
+                    : JournalEvent(jeRequestFailed, {},
+                                   failure != nullptr ? CycleFailureNote(*failure) : ""),
+               good ? &params : nullptr, failure);
 }
 
-void TForm1::OnPortLost(TObject* /*sender*/) {
+void TForm1::OnPortLost() {
     freshness_.PortLost();
     ShowFreshness();
-    AddJournal("Потеря связи с " + PortName());
 }
 
-void TForm1::OnPortRestored(TObject* /*sender*/) {
+void TForm1::OnPortRestored() {
     freshness_.PortRestored();
     ShowFreshness();
-    AddJournal("Подключение к " + PortName());
 }
 
 void TForm1::ShowPeriod(int minutes) {
@@ -561,9 +562,9 @@ void TForm1::ShowConditioner(int index, const TConditioner* conditioner) {
 }
 
 void TForm1::ShowFreshness() {
-    const bool stale = pollingThread_ && freshness_.Stale();
-    if (pollingThread_) {
-        linkPanel_->Show(freshness_);
+    const bool stale = session_.Connected() && freshness_.Stale();
+    if (session_.Connected()) {
+        linkPanel_->Show(freshness_, failureNote_);
     } else {
         linkPanel_->Hide();
     }
@@ -705,7 +706,7 @@ void TForm1::MIAboutClick() {
 // The chosen speed is tried first, then the others offered from the fastest, whose tries are the
 // shortest; the line's framing is the chosen one.
 void TForm1::MISearchClick() {
-    if (pollingThread_ || PortName() == TcpIpItem) {
+    if (session_.Connected() || PortName() == TcpIpItem) {
         return;
     }
     TControllerSearchParams params;
@@ -730,14 +731,14 @@ void TForm1::MISearchClick() {
 
 bool TForm1::PostToPollingThread(std::uint32_t message, std::uintptr_t wParam,
                                  std::intptr_t lParam) {
-    return pollingThread_ && !Disconnecting() &&
-           pollingThread_->PostThreadMessage(message, wParam, lParam);
+    return !Disconnecting() && session_.Post(message, wParam, lParam);
 }
 
-void TForm1::AddJournal(const std::string& text, const TSRCParams* params) {
+void TForm1::AddJournal(const TJournalEvent& event, const TSRCParams* params,
+                        const TCycleFailure* failure) {
     try {
-        journal_->Add(std::time(nullptr), text, params);
-        store_.Append(StoredJournalEntry(journal_->Journal(), 0, params));
+        journal_->Add(std::time(nullptr), event, params);
+        store_.Append(StoredJournalEntry(journal_->Journal(), 0, params, failure));
     } catch (...) {
         // A journal entry never stops the window.
     }

@@ -2,9 +2,9 @@
 
 #include "app/Alarm.h"
 #include "app/AlarmSound.h"
+#include "app/ConnectionSession.h"
 #include "app/DataFreshness.h"
 #include "app/JournalStore.h"
-#include "app/ModBusThread.h"
 #include "app/ProgramSettings.h"
 #include "gui/MainWindowLink.h"
 
@@ -52,7 +52,7 @@ public:
 
     // IMainWindowLink
     TProgramSettings& Settings() override { return settings_; }
-    TModBusThread* PollingThread() override { return pollingThread_.get(); }
+    TModBusThread* PollingThread() override { return session_.PollingThread(); }
     void ShowSoundState() override;
     void PlayAlarm(std::uint8_t mode) override;
     int SwitchingPeriodTag() const override { return switchingPeriodTag_; }
@@ -84,9 +84,12 @@ private:
     void FinishDisconnect();
     void ShowDisconnected();
     void SetDataControls(bool enabled);
-    void OnThreadData(const TSRCParams& params);
-    void OnPortLost(TObject* sender);
-    void OnPortRestored(TObject* sender);
+    // Shows what the connection session tells.
+    void OnSession(const TSessionEvent& event);
+    void ShowConnected();
+    void OnThreadData(const TSRCParams& params, const TCycleFailure* failure);
+    void OnPortLost();
+    void OnPortRestored();
     void ShowConditioner(int index, const TConditioner* conditioner);
     // Values older than the last cycle in grey italics; the link's panel.
     void ShowFreshness();
@@ -104,7 +107,8 @@ private:
     void MIAboutClick();
     void MISearchClick();
 
-    void AddJournal(const std::string& text, const TSRCParams* params = nullptr);
+    void AddJournal(const TJournalEvent& event, const TSRCParams* params = nullptr,
+                    const TCycleFailure* failure = nullptr);
     // The message panel: why a connection failed, or what the journal store has to say.
     void ShowStatusMessage(const std::string& reason);
     void ShowStoreNotices();
@@ -119,7 +123,8 @@ private:
 
     const std::filesystem::path settingsFile_;
     TProgramSettings settings_;
-    TOwned<TModBusThread> pollingThread_;
+    TConnectionSession session_;
+    std::string failureNote_; // why the last cycle failed, for the link's panel
     QTimer disconnectTimer_;
     TJournalStore store_;
     QTimer storeNoticeTimer_;

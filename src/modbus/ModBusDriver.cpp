@@ -1,5 +1,6 @@
 #include "modbus/ModBusDriver.h"
 
+#include "drivers/PortResult.h"
 #include "modbus/ModBusPdu.h"
 #include "modbus/ModBusTagBuilder.h"
 #include "modbus/ModBusTagInfo.h"
@@ -67,19 +68,17 @@ private:
     bool& flag_;
 };
 
+// A broadcast keeps two answers of its own: a write half never made is ioNone, and a port error
+// is ioDriverError (the exchange with a reply maps it to ioCommError).
 TProtocolIOResult BroadcastResult(TIOResult writeResult) {
     switch (writeResult) {
-    case iorOK:
-        return ioOk;
-    case iorTimeOut:
-        return ioTimeOut;
     case iorNone:
         return ioNone;
-    case iorNotReady:
     case iorPortError:
-        break;
+        return ioDriverError;
+    default:
+        return ProtocolResultOfPort(writeResult);
     }
-    return ioDriverError;
 }
 
 } // namespace
@@ -259,27 +258,59 @@ TProtocolIOResult TModBusDriver::Exchange(const TTagRec& tagRec, const BYTES& re
     TIOPacket packet;
     if (port->ExecuteIOCommand(iocWriteRead, static_cast<std::uint32_t>(request.size()), request,
                                static_cast<std::uint32_t>(replyHeaderLength_), DriverID(),
-                               CommandDelay(), &packet, before, after) == 0 ||
-        packet.ReadResult != iorOK) {
+                               CommandDelay(), &packet, before, after) == 0) {
+        RecordFailure(PortNotRunning(*port));
+        return ioEmptyPacket;
+    }
+    if (packet.ReadResult != iorOK) {
+        RecordFailure(PacketFailure(packet, *port));
         return ioEmptyPacket;
     }
     const std::int32_t missing = BytesStillToRead(packet.ReadBuffer);
     if (!EchoesRequest(request, packet.ReadBuffer)) {
         Flush(*port, before, after);
+        RecordFailure({fcBadReply, 0, ioCommError, 0, {}});
         return ioCommError;
     }
     if (missing > 0) {
         ReadRest(*port, missing, packet, before, after);
     }
-    return ParseReply(packet, values);
+    const TProtocolIOResult result = ParseReply(packet, values);
+    RecordFailure(ReplyFailure(result, packet, *port));
+    return result;
+}
+
+TIOFailure TModBusDriver::ReplyFailure(TProtocolIOResult result, const TIOPacket& packet,
+                                       const TCommPortDriver& port) const {
+    if (result == ioOk) {
+        return {};
+    }
+    if (TIOFailure failure = PacketFailure(packet, port); failure.Cause != fcNone) {
+        return failure; // the rest of the reply did not come
+    }
+    const BYTES& reply = packet.ReadBuffer;
+    if (result == ioCommError) {
+        return {SpoiledReplyCause(reply), 0, result, 0, {}};
+    }
+    const auto function = static_cast<std::size_t>(functionCodeOffset_);
+    if (function >= 1 && reply.size() > function + 1 && (reply[function] & 0x80) != 0) {
+        return {fcException, reply[function + 1], result, 0, {}};
+    }
+    return {fcBadReply, 0, result, 0, {}};
+}
+
+TIOFailureCause TModBusDriver::SpoiledReplyCause(const BYTES& /*reply*/) const {
+    return fcBadReply;
 }
 
 TProtocolIOResult TModBusDriver::Broadcast(TCommPortDriver& port, const BYTES& request) {
     TIOPacket packet;
     if (port.ExecuteIOCommand(iocWrite, static_cast<std::uint32_t>(request.size()), request, 0,
                               DriverID(), 0, &packet, {}, {}) == 0) {
+        RecordFailure(PortNotRunning(port));
         return ioDriverError; // the port closed meanwhile: nothing went out
     }
+    RecordFailure(PacketFailure(packet, port));
     return BroadcastResult(packet.WriteResult);
 }
 

@@ -71,6 +71,8 @@ public:
     virtual void BuildRequest(const TTagRec& tagRec, const TArrayOfDouble& values, BYTES& request);
     virtual TProtocolIOResult ParseReply(const TIOPacket& packet, TArrayOfDouble& values);
     virtual std::int32_t BytesStillToRead(const BYTES& reply);
+    // Why the framing refused a whole reply (ParseReply answered ioCommError).
+    virtual TIOFailureCause SpoiledReplyCause(const BYTES& reply) const;
 
 protected:
     void AttachTagEntry(TComponent* tagObj, bool tagValid) override;
@@ -99,6 +101,9 @@ private:
                                TArrayOfDouble& values);
     TProtocolIOResult Broadcast(TCommPortDriver& port, const BYTES& request);
     bool EchoesRequest(const BYTES& request, const BYTES& reply) const;
+    // Why a parsed exchange failed: the rest of the reply, the device's exception, the framing.
+    TIOFailure ReplyFailure(TProtocolIOResult result, const TIOPacket& packet,
+                            const TCommPortDriver& port) const;
     void ReadRest(TCommPortDriver& port, std::int32_t missing, TIOPacket& packet,
                   TNotifyEvent before, TNotifyEvent after);
     void Flush(TCommPortDriver& port, TNotifyEvent before, TNotifyEvent after);

@@ -1,5 +1,6 @@
 #include "modbus/ModBusRTUDriver.h"
 
+#include "drivers/PortResult.h"
 #include "modbus/Crc16.h"
 #include "modbus/ModBusPdu.h"
 #include "modbus/RtuFrame.h"
@@ -8,21 +9,6 @@ namespace korvinta {
 namespace {
 
 constexpr std::size_t StationIndex = 0;
-
-TProtocolIOResult PortResult(TIOResult result) {
-    switch (result) {
-    case iorOK:
-        return ioOk;
-    case iorTimeOut:
-        return ioTimeOut;
-    case iorPortError:
-        return ioCommError;
-    case iorNotReady:
-    case iorNone:
-        break;
-    }
-    return ioDriverError;
-}
 
 // The PDU of a frame: after the station byte, up to the CRC when cutCrc.
 std::span<const std::uint8_t> FramePdu(const BYTES& frame, bool cutCrc) {
@@ -61,9 +47,9 @@ void TModBusRTUDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble&
 
 TProtocolIOResult TModBusRTUDriver::ParseReply(const TIOPacket& packet, TArrayOfDouble& values) {
     values.clear();
-    TProtocolIOResult result = PortResult(packet.WriteResult);
+    TProtocolIOResult result = ProtocolResultOfPort(packet.WriteResult);
     if (result == ioOk) {
-        result = PortResult(packet.ReadResult);
+        result = ProtocolResultOfPort(packet.ReadResult);
     }
     const BYTES& request = packet.WriteBuffer;
     const BYTES& reply = packet.ReadBuffer;
@@ -84,6 +70,10 @@ TProtocolIOResult TModBusRTUDriver::ParseReply(const TIOPacket& packet, TArrayOf
     view.Request = FramePdu(request, true);
     view.Reply = FramePdu(reply, result == ioOk);
     return InterpretReply(view, result, values);
+}
+
+TIOFailureCause TModBusRTUDriver::SpoiledReplyCause(const BYTES& reply) const {
+    return reply.size() >= RtuMinFrameLength && !RtuSoundFrame(reply) ? fcCrcError : fcBadReply;
 }
 
 std::int32_t TModBusRTUDriver::BytesStillToRead(const BYTES& reply) {

@@ -23,6 +23,7 @@ public:
     // Bytes still missing after the 3-byte header; never more than the longest frame can still
     // hold, whatever the header claims.
     std::int32_t BytesStillToRead(const BYTES& reply) override;
+    TIOFailureCause SpoiledReplyCause(const BYTES& reply) const override;
 };
 
 } // namespace korvinta

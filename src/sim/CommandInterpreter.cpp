@@ -54,6 +54,17 @@ std::string CommandInterpreter::Execute(std::string_view line) {
     if (command == "garble") {
         return Switch(words, switches_.garble);
     }
+    if (command == "exception") {
+        if (words.size() == 2 && words[1] == "off") {
+            device_.ForceException({}, {});
+            return "ok";
+        }
+        if (words.size() != 3) {
+            return "error usage: exception REGISTER CODE | exception off";
+        }
+        const std::string refusal = device_.ForceException(words[1], words[2]);
+        return refusal.empty() ? "ok" : "error " + refusal;
+    }
     if (command == "quit") {
         if (words.size() != 1) {
             return "error quit takes no arguments";

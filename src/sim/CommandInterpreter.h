@@ -14,7 +14,8 @@ struct LineSwitches {
     bool quit = false;
 };
 
-// Carries out one command line: set ITEM VALUE, silent on|off, garble on|off, quit. Answers
+// Carries out one command line: set ITEM VALUE, silent on|off, garble on|off, exception REGISTER
+// CODE, exception off, quit. Answers
 // "ok" or "error " and the reason.
 class CommandInterpreter {
 public:

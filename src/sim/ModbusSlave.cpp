@@ -59,6 +59,24 @@ std::string ModbusSlave::Set(std::string_view item, std::string_view value) {
     return {};
 }
 
+std::string ModbusSlave::ForceException(std::string_view item, std::string_view code) {
+    if (item.empty()) {
+        forced_.reset();
+        return {};
+    }
+    const auto address = ParseInteger(item, 0, 0xFFFF);
+    if (!address) {
+        return "bad register";
+    }
+    const auto number = ParseInteger(code, 1, 0xFF);
+    if (!number) {
+        return "bad exception code";
+    }
+    forced_ =
+        ForcedException{static_cast<std::uint16_t>(*address), static_cast<std::uint8_t>(*number)};
+    return {};
+}
+
 void ModbusSlave::AdvanceTo(std::int64_t simMilliseconds) {
     model_.AdvanceTo(simMilliseconds);
 }
@@ -69,6 +87,9 @@ SimBytes ModbusSlave::ReadRegisters(const SimBytes& request) const {
     const std::uint16_t count = Word(request, 4);
     if (count < 1 || count > MaxReadCount) {
         return Exception(function, ecIllegalValue);
+    }
+    if (forced_ && forced_->address >= start && forced_->address - start < count) {
+        return Exception(function, forced_->code);
     }
     SimBytes pdu{function, static_cast<std::uint8_t>(2 * count)};
     for (std::uint32_t address = start; address < std::uint32_t{start} + count; ++address) {
@@ -95,7 +116,7 @@ SimBytes ModbusSlave::WriteRegister(const SimBytes& request) {
     return Exception(request[1], ecIllegalAddress);
 }
 
-SimBytes ModbusSlave::Exception(std::uint8_t function, ExceptionCode code) const {
+SimBytes ModbusSlave::Exception(std::uint8_t function, std::uint8_t code) const {
     return Framed({static_cast<std::uint8_t>(function | 0x80), code});
 }
 

@@ -3,6 +3,8 @@
 #include "sim/ControllerModel.h"
 #include "sim/SlaveDevice.h"
 
+#include <optional>
+
 namespace korvinta {
 
 // The controller's Modbus RTU face: reads of holding and input registers (3, 4) over runs of
@@ -22,6 +24,8 @@ public:
     void Garble(SimBytes& reply) const override;
     // `item` is a register number, `value` its 16-bit value (negative values as two's complement).
     std::string Set(std::string_view item, std::string_view value) override;
+    // `item` a register number, `code` an exception code 1 to 255.
+    std::string ForceException(std::string_view item, std::string_view code) override;
     void AdvanceTo(std::int64_t simMilliseconds) override;
 
     ControllerModel& Model() { return model_; }
@@ -29,11 +33,16 @@ public:
 private:
     SimBytes ReadRegisters(const SimBytes& request) const;
     SimBytes WriteRegister(const SimBytes& request);
-    SimBytes Exception(std::uint8_t function, ExceptionCode code) const;
+    SimBytes Exception(std::uint8_t function, std::uint8_t code) const;
     SimBytes Framed(SimBytes pdu) const;
 
     std::uint8_t station_;
     ControllerModel model_;
+    struct ForcedException {
+        std::uint16_t address;
+        std::uint8_t code;
+    };
+    std::optional<ForcedException> forced_;
 };
 
 } // namespace korvinta

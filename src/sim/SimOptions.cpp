@@ -80,7 +80,8 @@ const char* SimOptions::Usage() {
            "                    [--baud B [--strict-baud]] [--set REGISTER=VALUE]... [--verbose]\n"
            "Simulates the controller on a pseudo-terminal; with --strict-baud it answers only\n"
            "while the master has set the line to the --baud speed. Commands on stdin:\n"
-           "  set REGISTER VALUE | silent on|off | garble on|off | quit\n";
+           "  set REGISTER VALUE | silent on|off | garble on|off | exception REGISTER CODE |\n"
+           "  exception off | quit\n";
 }
 
 } // namespace korvinta

@@ -20,6 +20,9 @@ public:
     virtual void Garble(SimBytes& reply) const = 0;
     // Sets one item from the command channel; answers an empty text or the reason for refusing.
     virtual std::string Set(std::string_view item, std::string_view value) = 0;
+    // Makes the next reads of register `item` answer the exception `code` until `item` is empty
+    // (the command "exception off"); answers an empty text or the reason for refusing.
+    virtual std::string ForceException(std::string_view item, std::string_view code) = 0;
     // Lets the controller's own behaviour run up to the simulated time in milliseconds.
     virtual void AdvanceTo(std::int64_t simMilliseconds) = 0;
 };

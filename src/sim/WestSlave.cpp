@@ -68,6 +68,10 @@ std::string WestSlave::Set(std::string_view item, std::string_view value) {
     return {};
 }
 
+std::string WestSlave::ForceException(std::string_view /*item*/, std::string_view /*code*/) {
+    return "exceptions are Modbus only";
+}
+
 void WestSlave::AdvanceTo(std::int64_t simMilliseconds) {
     controller_.AdvanceTo(simMilliseconds);
 }

@@ -20,6 +20,8 @@ public:
     void Garble(SimBytes& reply) const override;
     // `item` is a parameter index (0 to 27), `value` decimal text or none.
     std::string Set(std::string_view item, std::string_view value) override;
+    // West ASCII has no exceptions: always refused.
+    std::string ForceException(std::string_view item, std::string_view code) override;
     void AdvanceTo(std::int64_t simMilliseconds) override;
 
     WestController& Controller() { return controller_; }

@@ -1,5 +1,6 @@
 #include "west/WestASCIIDriver.h"
 
+#include "drivers/PortResult.h"
 #include "platform/Exception.h"
 #include "platform/YieldThread.h"
 #include "ports/CommPort.h"
@@ -22,15 +23,9 @@ constexpr std::uint32_t ScanDelay = 10;
 
 constexpr std::uint8_t ItemBits = 32;
 
+// West ASCII keeps one answer of its own: a port error is ioDriverError, not ioCommError.
 TProtocolIOResult MapPortResult(TIOResult result) {
-    switch (result) {
-    case iorOK:
-        return ioOk;
-    case iorTimeOut:
-        return ioTimeOut;
-    default:
-        return ioDriverError;
-    }
+    return result == iorPortError ? ioDriverError : ProtocolResultOfPort(result);
 }
 
 const TPLCTagNumber& NumberTag(TComponent* tagObj) {
@@ -210,8 +205,10 @@ TProtocolIOResult TWestASCIIDriver::Exchange(TCommPortDriver& port, TIOCommandKi
                                              std::uint32_t commandDelay, TIOPacket& packet) {
     if (port.ExecuteIOCommand(cmd, static_cast<std::uint32_t>(request.size()), request, bytesToRead,
                               DriverID(), commandDelay, &packet, {}, {}) == 0) {
+        RecordFailure(PortNotRunning(port));
         return ioDriverError;
     }
+    RecordFailure(PacketFailure(packet, port));
     if (cmd != iocRead) {
         if (const TProtocolIOResult written = MapPortResult(packet.WriteResult); written != ioOk) {
             return written;
@@ -234,7 +231,11 @@ TWestValue TWestASCIIDriver::ReadParameter(std::uint8_t address, char identifier
     if (result != ioOk) {
         return {0, 0, result};
     }
-    return ExamineReadReply(packet.ReadBuffer, field, identifier);
+    const TWestValue value = ExamineReadReply(packet.ReadBuffer, field, identifier);
+    if (value.Result != ioOk) {
+        RecordFailure({fcBadReply, 0, value.Result, 0, {}});
+    }
+    return value;
 }
 
 TProtocolIOResult TWestASCIIDriver::WriteParameter(std::uint8_t address, char identifier,

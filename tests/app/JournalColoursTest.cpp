@@ -30,7 +30,8 @@ TEST(JournalColours, StateTextColour) {
     }
 }
 
-TEST(JournalColours, EventBackground) {
+// The texts of entries stored before kinds were kept are coloured through their kind.
+TEST(JournalColours, EventBackgroundOfAStoredText) {
     const std::vector<ColourCase> cases = {
         {"Ошибка запроса параметров", Red},
         {"Ошибка подключения к /dev/ttyUSB0", Red},
@@ -44,7 +45,17 @@ TEST(JournalColours, EventBackground) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EventBackground(c.Text), c.Colour) << c.Text;
+        EXPECT_EQ(EventBackground(JournalEventKindOfText(c.Text)), c.Colour) << c.Text;
+    }
+}
+
+TEST(JournalColours, EventBackgroundByKind) {
+    for (int kind = 0; kind < JournalEventKindCount; ++kind) {
+        const auto eventKind = static_cast<TJournalEventKind>(kind);
+        const bool fault =
+            eventKind == jeConnectFailed || eventKind == jeRequestFailed || eventKind == jePortLost;
+        EXPECT_EQ(EventBackground(eventKind), fault ? std::optional<TRgb>(Red) : std::nullopt)
+            << kind;
     }
 }
 
@@ -81,11 +92,19 @@ TEST(JournalColours, JournalCellColoursByColumn) {
         std::string Text;
         std::string Limit;
         TCellColours Colours;
+        TJournalEventKind Kind = jeOther;
     };
     const std::vector<Case> cases = {
         {JournalTimeColumn, "Ошибка", "", {}},
-        {JournalEventColumn, "Ошибка подключения к /dev/ttyS1", "", {std::nullopt, Red}},
-        {JournalEventColumn, "Запрос параметров", "", {}},
+        {JournalEventColumn,
+         "Ошибка подключения к /dev/ttyS1",
+         "",
+         {std::nullopt, Red},
+         jeConnectFailed},
+        {JournalEventColumn, "Запрос параметров", "", {}, jeRequest},
+        // The kind decides, not the text.
+        {JournalEventColumn, "Запрос параметров", "", {std::nullopt, Red}, jeRequestFailed},
+        {2, "Включён", "", {Green, std::nullopt}, jePortLost},
         {JournalEventColumn, "Включён", "", {}},
         {2, "Включён", "", {Green, std::nullopt}},
         {10, "Ошибка связи", "", {Red, std::nullopt}},
@@ -96,7 +115,7 @@ TEST(JournalColours, JournalCellColoursByColumn) {
         {JournalSensorColumn, "40", "40", {}},
     };
     for (const auto& c : cases) {
-        const TCellColours colours = JournalCellColours(c.Column, c.Text, c.Limit);
+        const TCellColours colours = JournalCellColours(c.Column, c.Text, c.Limit, c.Kind);
         EXPECT_EQ(colours.Text, c.Colours.Text) << c.Column << " " << c.Text;
         EXPECT_EQ(colours.Background, c.Colours.Background) << c.Column << " " << c.Text;
     }

@@ -90,6 +90,38 @@ TEST_F(PollProgram, PrintsTheCyclesAskedForAndDisconnects) {
     EXPECT_EQ(events[2]["record"]["LimitTemperatureText"], "30 °C");
 }
 
+// Each cause of a failed cycle, as the simulator makes it, in the failed cycle's line.
+TEST_F(PollProgram, AFailedCycleSaysItsFirstFailedRegisterAndWhy) {
+    struct Case {
+        std::string Command;
+        json Failure;
+    };
+    const Case cases[] = {
+        {"silent on", {{"register", 8}, {"cause", "timeout"}}},
+        {"garble on", {{"register", 8}, {"cause", "crc"}}},
+        {"exception 40 2",
+         {{"register", 40},
+          {"cause", "exception"},
+          {"exception", 2},
+          {"name", "Недопустимый адрес данных"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        SimProcess sim;
+        StartSim(sim);
+        ASSERT_EQ(sim.Command(c.Command), "ok");
+        StartPoll({"--port", Link(), "--period", "5", "--write-read-delay", "0", "--cycles", "1"});
+        ASSERT_TRUE(SkipTo("Подключение к " + Link()));
+        const json failed = NextEvent(60s);
+        ASSERT_FALSE(failed.is_null());
+        EXPECT_EQ(failed["event"], "Ошибка запроса параметров");
+        EXPECT_EQ(failed["failure"], c.Failure);
+        EXPECT_EQ(failed["record"]["State"], 1);
+        ASSERT_TRUE(SkipTo("Отключение от " + Link()));
+        EXPECT_EQ(poll_.Wait(10s), 0) << Errors();
+    }
+}
+
 TEST_F(PollProgram, StopSignalDisconnects) {
     StartSim(sim_);
     StartPoll({"--port", Link(), "--period", "5", "--write-read-delay", "0"});

@@ -4,6 +4,8 @@
 
 #include "WindowFixture.h"
 #include "app/BusMonitorText.h"
+#include "app/CycleFailure.h"
+#include "app/JournalDatabase.h"
 #include "gui/BusMonitorModel.h"
 #include "gui/BusMonitorPage.h"
 #include "sim/SimProcess.h"
@@ -384,6 +386,48 @@ TEST_F(MainWindowHistorySimTest, HistoryOutlivesClearingAndRestart) {
     EXPECT_EQ(std::count(both.begin(), both.end(), "Подключение к " + Link()), 1);
     EXPECT_GE(std::count(both.begin(), both.end(), "Запрос параметров"), 2);
     EXPECT_EQ(Oldest(both, shown.size()), shown);
+}
+
+// Why a cycle failed, beside the fixed texts: the event cell's tooltip, the link's panel and the
+// store, for each cause the simulator makes.
+TEST_F(MainWindowSimTest, AFailedCycleShowsItsFirstFailedRegisterAndWhy) {
+    struct Case {
+        std::string Command;
+        std::string Note;
+        TIOFailureCause Cause;
+    };
+    const Case cases[] = {
+        {"silent on", "сбой: нет ответа, регистр 8", fcNoReply},
+        {"garble on", "сбой: ошибка CRC, регистр 8", fcCrcError},
+        {"exception 40 2", "сбой: исключение 02 «Недопустимый адрес данных», регистр 40",
+         fcException},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        StartSim();
+        Connect();
+        ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
+        ASSERT_EQ(sim_.Command(c.Command), "ok");
+        ASSERT_TRUE(WaitForEvents("Ошибка запроса параметров", 1));
+        const QModelIndex event = Journal().index(0, 1);
+        EXPECT_EQ(Journal().data(event).toString().toStdString(), "Ошибка запроса параметров");
+        EXPECT_EQ(Journal().data(event, Qt::ToolTipRole).toString().toStdString(), c.Note);
+        // The panel's text as far as it fits, all of it in its tooltip.
+        const auto* link = Find<QLabel>("StatusPanelLink");
+        EXPECT_NE(link->toolTip().toStdString().find(c.Note), std::string::npos);
+        EXPECT_NE(LinkText().find("сбой: "), std::string::npos) << LinkText();
+        window_.reset(); // the store is written out
+        sim_.Stop();
+        const auto stored = TJournalDatabase(StorePath(), TJournalDatabase::ReadOnly)
+                                .Entries(0, std::time(nullptr) + 1, TJournalOrder::NewestFirst);
+        const auto failed = std::find_if(stored.begin(), stored.end(), [](const auto& entry) {
+            return entry.Kind == jeRequestFailed;
+        });
+        ASSERT_NE(failed, stored.end());
+        ASSERT_TRUE(failed->Failure.has_value());
+        EXPECT_EQ(failed->Failure->Failure.Cause, c.Cause);
+        EXPECT_EQ(CycleFailureNote(*failed->Failure), c.Note);
+    }
 }
 
 } // namespace

@@ -117,7 +117,8 @@ TEST_F(MainWindowStartupTest, PortThatDoesNotOpen) {
     const std::string missing = (folder_.Path() / "ttyGone").string();
     const std::string notSerial = "/dev/null";
     const std::pair<std::string, std::string> cases[] = {
-        {missing, "Порт не найден: " + missing},
+        {missing, "Порт не найден: " + missing +
+                      ": нет ни такого устройства, ни ссылки на устройство или псевдотерминал"},
         {notSerial, "Порт не открыт: Inappropriate ioctl for device"}};
     for (const auto& [port, reason] : cases) {
         SCOPED_TRACE(port);

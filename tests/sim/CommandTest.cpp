@@ -1,3 +1,4 @@
+#include "modbus/Crc16.h"
 #include "sim/CommandInterpreter.h"
 #include "sim/LineReader.h"
 #include "sim/ModbusSlave.h"
@@ -38,6 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"silent on", "ok"}, CommandCase{"silent off", "ok"},
                       CommandCase{"silent", "error expected on or off"},
                       CommandCase{"garble yes", "error expected on or off"},
+                      CommandCase{"exception 40 2", "ok"}, CommandCase{"exception off", "ok"},
+                      CommandCase{"exception 40",
+                                  "error usage: exception REGISTER CODE | exception off"},
+                      CommandCase{"exception x 2", "error bad register"},
+                      CommandCase{"exception 40 0", "error bad exception code"},
+                      CommandCase{"exception 40 256", "error bad exception code"},
                       CommandCase{"quit now", "error quit takes no arguments"},
                       CommandCase{"", "error empty command"},
                       CommandCase{"   ", "error empty command"},
@@ -58,6 +65,35 @@ TEST(CommandInterpreter, SwitchesAndSettingsReachTheirTargets) {
     EXPECT_FALSE(switches.garble);
     interpreter.Execute("quit");
     EXPECT_TRUE(switches.quit);
+}
+
+// Reads of 40 alone and of a run covering it get the exception; others and, after "exception off",
+// all are answered.
+TEST(CommandInterpreter, AForcedExceptionAnswersReadsOfItsRegisterUntilOff) {
+    ModbusSlave slave(1, 3);
+    LineSwitches switches;
+    CommandInterpreter interpreter(slave, switches);
+    const auto read = [&slave](std::uint16_t start, std::uint16_t count) {
+        SimBytes request{1,
+                         3,
+                         static_cast<std::uint8_t>(start >> 8),
+                         static_cast<std::uint8_t>(start),
+                         0,
+                         static_cast<std::uint8_t>(count),
+                         0,
+                         0};
+        AppendCrc16(request);
+        return slave.Answer(request);
+    };
+    ASSERT_EQ(interpreter.Execute("exception 40 2"), "ok");
+    const SimBytes refused = read(40, 1);
+    ASSERT_EQ(refused.size(), 5u);
+    EXPECT_EQ(refused[1], 0x83);
+    EXPECT_EQ(refused[2], 2);
+    EXPECT_EQ(read(39, 2)[1], 0x83);
+    EXPECT_EQ(read(8, 1)[1], 3);
+    ASSERT_EQ(interpreter.Execute("exception off"), "ok");
+    EXPECT_EQ(read(40, 1)[1], 3);
 }
 
 TEST(LineReader, SplitsLinesAcrossReads) {

@@ -1,0 +1,45 @@
+#pragma once
+
+// The journal's events by kind, and the one place that makes their texts. Colours, the store and
+// the history page go by the kind, never by searching the text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvinta {
+
+// Stored by number: the numbers never change.
+enum TJournalEventKind : std::uint8_t {
+    jeOther = 0,         // a text of no known kind (from an old store)
+    jeStart = 1,         // "Запуск программы"
+    jeConnected = 2,     // "Подключение к " + port
+    jeConnectFailed = 3, // "Ошибка подключения к " + port
+    jeDisconnected = 4,  // "Отключение от " + port
+    jeRequest = 5,       // "Запрос параметров"
+    jeRequestFailed = 6, // "Ошибка запроса параметров"
+    jePortLost = 7,      // "Потеря связи с " + port
+    jePortRestored = 8,  // "Подключение к " + port, after a loss
+};
+constexpr int JournalEventKindCount = 9;
+
+struct TJournalEvent {
+    TJournalEventKind Kind = jeOther;
+    std::string Text;
+    std::string Detail; // why, for a failed request: the event cell's tooltip; else empty
+
+    bool operator==(const TJournalEvent&) const = default;
+};
+
+// The event of this kind, with the port's name where its text names one.
+TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& port = {},
+                           std::string detail = {});
+
+// The kind a journal text was made for; jeOther when none. A text "Подключение к" is jeConnected
+// (a restored port reads the same). For entries stored before kinds were kept.
+TJournalEventKind JournalEventKindOfText(std::string_view text);
+
+// Whether the event is drawn as a fault (red): failed requests and connections, lost ports.
+bool JournalEventIsFault(TJournalEventKind kind);
+
+} // namespace korvinta

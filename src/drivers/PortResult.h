@@ -1,0 +1,28 @@
+#pragma once
+
+// The one mapping from a port command's half to a protocol result. Where a protocol keeps a
+// different answer for a case, it says so at its own place.
+
+#include "drivers/ProtocolTypes.h"
+#include "ports/CommTypes.h"
+
+namespace korvinta {
+
+// iorOK → ioOk, iorTimeOut → ioTimeOut, iorPortError → ioCommError, iorNotReady and iorNone →
+// ioDriverError.
+constexpr TProtocolIOResult ProtocolResultOfPort(TIOResult result) {
+    switch (result) {
+    case iorOK:
+        return ioOk;
+    case iorTimeOut:
+        return ioTimeOut;
+    case iorPortError:
+        return ioCommError;
+    case iorNotReady:
+    case iorNone:
+        break;
+    }
+    return ioDriverError;
+}
+
+} // namespace korvinta
