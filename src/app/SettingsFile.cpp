@@ -12,8 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool IsFolder(const TIniFile& file) {
+    return file.ReadState() == sfsNotAFile && fs::is_directory(file.FileName());
+}
+
+// A folder is not damaged: nothing can be saved over it, so it is never lost.
 bool Damaged(const TIniFile& file) {
-    return file.ReadState() == sfsTooLarge || file.ReadState() == sfsNotAFile;
+    return file.ReadState() == sfsTooLarge || (file.ReadState() == sfsNotAFile && !IsFolder(file));
 }
 
 std::string DamageText(const TIniFile& file) {
@@ -63,6 +68,8 @@ bool TSettingsFile::Take() {
     TSettingsFileNotice notice{TSettingsFileNotice::LeftAlone, file, {}, {}, std::nullopt};
     if (contents_.ReadState() == sfsUnreadable) {
         notice.Reason = std::strerror(contents_.ReadError());
+    } else if (IsFolder(contents_)) {
+        notice.Reason = "это папка";
     } else if (Damaged(contents_)) {
         notice.Reason = DamageText(contents_);
         try {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The window's settings file, so that no settings file is ever lost: one that cannot be used at
-// all (too large, not a regular file) is moved aside before anything is saved over it, one that
-// cannot be read is left alone and the settings go to the user's own file instead.
+// all (too large, a FIFO or device) is moved aside before anything is saved over it; one that
+// cannot be read, or a folder of that name, is left alone and the settings go to the user's own
+// file instead.
 
 #include "app/ProgramSettings.h"
 #include "platform/IniFile.h"

@@ -219,6 +219,21 @@ TEST(SettingsFile, AFileThatBecameUnreadableIsNeverReplaced) {
     }
 }
 
+TEST(SettingsFile, AFolderOfThatNameIsLeftAlone) {
+    const TempFolder folder;
+    const fs::path file = folder.Path() / "korvinta.ini";
+    const fs::path fallback = folder.Path() / "config" / "korvinta.ini";
+    fs::create_directories(file / "inside");
+    const TSettingsFile settings(file, fallback);
+    ASSERT_TRUE(settings.Notice());
+    EXPECT_EQ(
+        *settings.Notice(),
+        (TSettingsFileNotice{TSettingsFileNotice::LeftAlone, file, "это папка", {}, fallback}));
+    settings.Save(ShownFields(), ShownSettings());
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    EXPECT_EQ(ReadFileText(fallback), SavedFile("\n"));
+}
+
 TEST(SettingsFile, TellsTheOperatorInRussianNamingTheCopy) {
     struct Case {
         TSettingsFileNotice notice;
