@@ -3,6 +3,7 @@
 
 #include "app/SettingsFile.h"
 
+#include "app/WindowsEditorSettings.h"
 #include "platform/FileText.h"
 #include "platform/TempFolder.h"
 #include "platform/UnreadableFiles.h"
@@ -53,17 +54,6 @@ std::string SavedFile(const std::string& end, const std::string& port = "/dev/tt
     return text;
 }
 
-// The file from the Windows editor: Windows-1251, CR LF, a Russian comment.
-const std::string WindowsEditorFile =
-    "; \xCF\xEE\xF0\xF2 \xEA\xEE\xED\xF2\xF0\xEE\xEB\xEB\xE5\xF0\xE0\r\n"
-    "[Connection]\r\n"
-    "COMPortName=/dev/ttyUSB0\r\n"
-    "BaudRate=19200\r\n"
-    "ModBusAddress=7\r\n"
-    "\r\n"
-    "[Sound]\r\n"
-    "SoundMode=0\r\n";
-
 enum TSavedWhere : std::uint8_t { InPlace, InFallback, Nowhere };
 
 struct FileCase {
@@ -83,9 +73,9 @@ TEST(SettingsFile, KeepsEveryLineOfAnyFileAndNeverLosesOne) {
     const std::string withBom = "\xEF\xBB\xBF; Порт контроллера\n" + SavedFile("\n");
     const std::string cp1251Value = "[Connection]\r\nCOMPortName=/dev/\xCF\xEE\xF0\xF2\r\n";
     const FileCase cases[] = {
-        {"Windows-1251, CR LF", [&](auto& f) { WriteFileText(f, WindowsEditorFile); },
+        {"Windows-1251, CR LF", [&](auto& f) { WriteFileText(f, WindowsEditorSettings); },
          "/dev/ttyUSB0", 7, false, std::nullopt, InPlace, "/dev/ttyUSB0",
-         WindowsEditorFile.substr(0, WindowsEditorFile.find("\r\n\r\n[Sound]") + 2) +
+         WindowsEditorSettings.substr(0, WindowsEditorSettings.find("\r\n\r\n[Sound]") + 2) +
              "DataBits=8\r\nParity=0\r\nStopBits=1\r\nCommunicationMode=0\r\nRefreshTime=20\r\n"
              "RefreshTimeMeasure=0\r\nMemoryReadFunction=3\r\n\r\n[Sound]\r\nSoundMode=0\r\n"
              "AlarmMode=15\r\n"},
@@ -108,14 +98,14 @@ TEST(SettingsFile, KeepsEveryLineOfAnyFileAndNeverLosesOne) {
         {"a FIFO", [](auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, std::nullopt,
          std::nullopt, true, TSettingsFileNotice::MovedAside, InPlace, "/dev/ttyUSB0",
          SavedFile("\n")},
-        {"an unreadable file", [&](auto& f) { WriteFileText(f, WindowsEditorFile); }, std::nullopt,
-         std::nullopt, true, TSettingsFileNotice::LeftAlone, InFallback, "/dev/ttyUSB0",
-         SavedFile("\n")},
+        {"an unreadable file", [&](auto& f) { WriteFileText(f, WindowsEditorSettings); },
+         std::nullopt, std::nullopt, true, TSettingsFileNotice::LeftAlone, InFallback,
+         "/dev/ttyUSB0", SavedFile("\n")},
         {"an unreadable file and an unreadable fallback",
          [&](auto& f) {
-             WriteFileText(f, WindowsEditorFile);
+             WriteFileText(f, WindowsEditorSettings);
              fs::create_directories(f.parent_path() / "config");
-             WriteFileText(f.parent_path() / "config" / "korvinta.ini", WindowsEditorFile);
+             WriteFileText(f.parent_path() / "config" / "korvinta.ini", WindowsEditorSettings);
          },
          std::nullopt, std::nullopt, true, TSettingsFileNotice::LeftAlone, Nowhere, "", ""},
     };
@@ -178,13 +168,13 @@ TEST(SettingsFile, KeepsEveryLineOfAnyFileAndNeverLosesOne) {
             EXPECT_EQ(settings->FileName(), fallback);
             EXPECT_EQ(notice->SavedTo, fallback);
             EXPECT_EQ(ReadFileText(fallback), c.after);
-            EXPECT_EQ(ReadFileText(file), WindowsEditorFile) << "left alone";
+            EXPECT_EQ(ReadFileText(file), WindowsEditorSettings) << "left alone";
             break;
         case Nowhere:
             EXPECT_EQ(settings->FileName(), std::nullopt);
             EXPECT_EQ(notice->SavedTo, std::nullopt);
-            EXPECT_EQ(ReadFileText(file), WindowsEditorFile) << "left alone";
-            EXPECT_EQ(ReadFileText(fallback), WindowsEditorFile) << "left alone";
+            EXPECT_EQ(ReadFileText(file), WindowsEditorSettings) << "left alone";
+            EXPECT_EQ(ReadFileText(fallback), WindowsEditorSettings) << "left alone";
             break;
         }
     }
@@ -208,7 +198,7 @@ TEST(SettingsFile, AFileDamagedWhileTheWindowRanIsMovedAsideBeforeTheSave) {
 TEST(SettingsFile, AFileThatBecameUnreadableIsNeverReplaced) {
     const TempFolder folder;
     const fs::path file = folder.Path() / "korvinta.ini";
-    WriteFileText(file, WindowsEditorFile);
+    WriteFileText(file, WindowsEditorSettings);
     const TSettingsFile settings(file, folder.Path() / "fallback.ini");
     const UnreadableFiles unreadable({file});
     try {

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "app/UserFolders.h"
+#include "app/WindowsEditorSettings.h"
 #include "platform/FileText.h"
 #include "platform/ScopedVariable.h"
 
@@ -24,16 +25,7 @@ protected:
 };
 
 TEST_F(MainWindowSettingsFileTest, AWindows1251FileKeepsEveryValueItsCommentAndLineEnds) {
-    const std::string windowsFile =
-        "; \xCF\xEE\xF0\xF2 \xEA\xEE\xED\xF2\xF0\xEE\xEB\xEB\xE5\xF0\xE0\r\n"
-        "[Connection]\r\n"
-        "COMPortName=/dev/ttyUSB0\r\n"
-        "BaudRate=19200\r\n"
-        "ModBusAddress=7\r\n"
-        "\r\n"
-        "[Sound]\r\n"
-        "SoundMode=0\r\n";
-    WriteSettingsFile(windowsFile);
+    WriteSettingsFile(WindowsEditorSettings);
     UsePorts({"/dev/ttyS1", "/dev/ttyUSB0"});
     OpenWindow();
     EXPECT_EQ(Find<QComboBox>("CBCOMPortName")->currentText().toStdString(), "/dev/ttyUSB0");
