@@ -9,13 +9,26 @@
 #include <filesystem>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // In memory when the machine has a memory file system: every run saves the file.
-    static const std::filesystem::path file =
+namespace {
+
+// The file every run saves, removed when the fuzzer ends; in memory when the machine has a
+// memory file system.
+struct TRunFile {
+    std::filesystem::path Path =
         (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                    : std::filesystem::temp_directory_path()) /
         ("korvinta-ini-fuzz-" + std::to_string(::getpid()) + ".ini");
-    const std::string broken = korvinta::RunIniFileProperty(data, size, file);
+    ~TRunFile() {
+        std::error_code ignored;
+        std::filesystem::remove(Path, ignored);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const TRunFile file;
+    const std::string broken = korvinta::RunIniFileProperty(data, size, file.Path);
     if (!broken.empty()) {
         std::fprintf(stderr, "broken promise: %s\n", broken.c_str());
         std::abort();
