@@ -1,27 +1,14 @@
 #include "app/JournalStore.h"
 
+#include "platform/AsideName.h"
+
 #include <unistd.h>
 
-#include <ctime>
 #include <system_error>
 #include <utility>
 
 namespace korvinta {
 namespace {
-
-// "<file>.<local date-time>.corrupt", numbered when that name is taken.
-std::filesystem::path AsideName(const std::filesystem::path& path) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::filesystem::path aside = path.string() + "." + stamp + ".corrupt";
-    for (int n = 2; std::filesystem::exists(aside); ++n) {
-        aside = path.string() + "." + stamp + "-" + std::to_string(n) + ".corrupt";
-    }
-    return aside;
-}
 
 // A store file this account can neither read nor write, in a folder it can write to.
 bool Unusable(const std::filesystem::path& path) {
@@ -152,7 +139,7 @@ bool TJournalStore::Open() {
 }
 
 bool TJournalStore::MoveAside(const std::string& reason) {
-    const std::filesystem::path aside = AsideName(path_);
+    const std::filesystem::path aside = AsideName(path_, ".", ".corrupt");
     std::error_code error;
     std::filesystem::rename(path_, aside, error);
     if (error) {

@@ -1,17 +1,11 @@
 #include "app/ProgramSettings.h"
 
-#include "app/UserFolders.h"
 #include "platform/IniFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 namespace korvinta {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,12 +28,7 @@ constexpr std::uint16_t AllAlarmCauses = 1023;
 constexpr std::uint16_t DefaultAlarmMode = 15;
 
 std::optional<std::string> TextKey(const TIniFile& file, std::string_view ident) {
-    return file.Value(Connection, ident);
-}
-
-// Where settings go when the program's own folder cannot take them.
-fs::path UserConfigFolder() {
-    return XdgFolder("XDG_CONFIG_HOME", ".config");
+    return file.Text(Connection, ident);
 }
 
 } // namespace
@@ -102,11 +91,11 @@ TConnectionSettings ReadConnectionSettings(const TIniFile& file) {
 
 void WriteSettings(TIniFile& file, const TConnectionFields& fields,
                    const TProgramSettings& settings) {
-    file.WriteString(Connection, "COMPortName", fields.COMPortName);
-    file.WriteString(Connection, "BaudRate", fields.BaudRate);
-    file.WriteString(Connection, "DataBits", fields.DataBits);
+    file.WriteText(Connection, "COMPortName", fields.COMPortName);
+    file.WriteText(Connection, "BaudRate", fields.BaudRate);
+    file.WriteText(Connection, "DataBits", fields.DataBits);
     file.WriteInteger(Connection, "Parity", fields.Parity);
-    file.WriteString(Connection, "StopBits", fields.StopBits);
+    file.WriteText(Connection, "StopBits", fields.StopBits);
     file.WriteInteger(Connection, "ModBusAddress", fields.ModBusAddress);
     file.WriteInteger(Connection, "CommunicationMode", settings.CommunicationMode);
     file.WriteInteger(Connection, "RefreshTime", settings.RefreshTime);
@@ -114,16 +103,6 @@ void WriteSettings(TIniFile& file, const TConnectionFields& fields,
     file.WriteInteger(Connection, "MemoryReadFunction", settings.MemoryReadFunction);
     file.WriteBool(Sound, "SoundMode", settings.SoundMode);
     file.WriteInteger(Sound, "AlarmMode", settings.AlarmMode);
-}
-
-fs::path SettingsFilePath(const fs::path& programFile) {
-    fs::path beside = programFile;
-    beside.replace_extension(".ini");
-    const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
-    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
-        return beside;
-    }
-    return UserConfigFolder() / "korvinta" / "korvinta.ini";
 }
 
 } // namespace korvinta

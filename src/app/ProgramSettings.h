@@ -4,7 +4,6 @@
 // and the order the keys are written in at shutdown.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -54,15 +53,11 @@ struct TConnectionFields {
 
 // Reads the settings with every correction applied, in the order the keys are read.
 TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile);
-// Reads the connection keys ("Parity" is never read).
+// Reads the connection keys ("Parity" is never read); texts not in UTF-8 are read as Windows-1251.
 TConnectionSettings ReadConnectionSettings(const TIniFile& file);
-// Writes every key in the shutdown order; the file is not saved here.
+// Writes every key in the shutdown order; the file is not saved here. A text that still shows as
+// it was read keeps its bytes.
 void WriteSettings(TIniFile& file, const TConnectionFields& fields,
                    const TProgramSettings& settings);
-
-// Where the settings file lives: the program's path with ".ini" in place of its extension (added
-// when it has none) when that folder is writable, otherwise
-// $XDG_CONFIG_HOME/korvinta/korvinta.ini (~/.config/korvinta/korvinta.ini when unset).
-std::filesystem::path SettingsFilePath(const std::filesystem::path& programFile);
 
 } // namespace korvinta

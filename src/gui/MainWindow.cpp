@@ -7,6 +7,7 @@
 #include "app/LineChoice.h"
 #include "app/SensorView.h"
 #include "app/StoredJournalEntry.h"
+#include "app/UserFolders.h"
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmPlayer.h"
@@ -20,6 +21,7 @@
 #include "gui/PortListFollower.h"
 #include "gui/QtColour.h"
 #include "gui/SettingsDialog.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortList.h"
 #include "ports/IOMonitor.h"
@@ -97,7 +99,7 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
                std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound,
                QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
-      settingsFile_(std::move(settingsFile)),
+      settingsFile_(std::move(settingsFile), UserSettingsFilePath()),
       session_([this](const TSessionEvent& event) { OnSession(event); }),
       store_(std::move(journalStoreFile)),
       sound_(sound ? std::move(sound)
@@ -280,7 +282,10 @@ void TForm1::BuildPortList() {
 }
 
 void TForm1::ReadSettings() {
-    const TIniFile file(settingsFile_);
+    if (const auto& notice = settingsFile_.Notice()) {
+        ShowStatusMessage(SettingsFileNoticeText(*notice), SettingsFileNoticeTip(*notice));
+    }
+    const TIniFile& file = settingsFile_.Contents();
     settings_ = ReadProgramSettings(file, settings_.AlarmFile);
     const TConnectionSettings connection = ReadConnectionSettings(file);
     {
@@ -321,14 +326,11 @@ void TForm1::WriteSettings() {
     fields.StopBits = ui_->CBStopBits->currentText().toStdString();
     fields.ModBusAddress = ui_->SEModBusAddress->value();
     try {
-        // Read again: what others changed in the file since the start is kept.
-        TIniFile file(settingsFile_);
-        korvinta::WriteSettings(file, fields, settings_);
-        file.UpdateFile();
+        settingsFile_.Save(fields, settings_);
     } catch (const std::exception& error) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("Не удалось сохранить настройки в файл «%1»:\n%2")
-                                 .arg(Q(settingsFile_.string()), Q(error.what())));
+                                 .arg(Q(settingsFile_.FileName()->string()), Q(error.what())));
     }
 }
 
@@ -744,7 +746,7 @@ void TForm1::AddJournal(const TJournalEvent& event, const TSRCParams* params,
     }
 }
 
-void TForm1::ShowStatusMessage(const std::string& reason) {
+void TForm1::ShowStatusMessage(const std::string& reason, const std::string& tip) {
     QLabel* panel = panels_[MessagePanel];
     if (reason.empty()) {
         panel->clear();
@@ -753,7 +755,7 @@ void TForm1::ShowStatusMessage(const std::string& reason) {
     }
     const QString text = Q(reason);
     panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->width() - 8));
-    panel->setToolTip(text);
+    panel->setToolTip(tip.empty() ? text : Q(tip));
 }
 
 void TForm1::ShowStoreNotices() {

@@ -6,6 +6,7 @@
 #include "app/DataFreshness.h"
 #include "app/JournalStore.h"
 #include "app/ProgramSettings.h"
+#include "app/SettingsFile.h"
 #include "gui/MainWindowLink.h"
 
 #include <QMainWindow>
@@ -41,9 +42,10 @@ struct TConditioner;
 class TForm1 final : public QMainWindow, public IMainWindowLink {
     Q_OBJECT
 public:
-    // settingsFile is read now and written when the window closes; alarmFile is where the alarm
-    // sound is looked for (its folder is the program's); every journal entry is also kept in the
-    // journal store at journalStoreFile. The alarm plays on the desktop's audio device unless
+    // settingsFile is read now and written when the window closes (the user's own settings file
+    // stands in for one that cannot be read); alarmFile is where the alarm sound is looked for
+    // (its folder is the program's); every journal entry is also kept in the journal store at
+    // journalStoreFile. The alarm plays on the desktop's audio device unless
     // another sound is given.
     TForm1(std::filesystem::path settingsFile, std::string alarmFile,
            std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound = nullptr,
@@ -109,8 +111,9 @@ private:
 
     void AddJournal(const TJournalEvent& event, const TSRCParams* params = nullptr,
                     const TCycleFailure* failure = nullptr);
-    // The message panel: why a connection failed, or what the journal store has to say.
-    void ShowStatusMessage(const std::string& reason);
+    // The message panel: why a connection failed, or what the journal store or the settings file
+    // has to say; the tooltip holds the whole text unless another is given.
+    void ShowStatusMessage(const std::string& reason, const std::string& tip = {});
     void ShowStoreNotices();
     void ShowPicture();
     std::string PortName() const;
@@ -121,7 +124,7 @@ private:
     PortListFollower* portList_ = nullptr;
     std::array<QLabel*, 4> panels_{};
 
-    const std::filesystem::path settingsFile_;
+    const TSettingsFile settingsFile_;
     TProgramSettings settings_;
     TConnectionSession session_;
     std::string failureNote_; // why the last cycle failed, for the link's panel

@@ -1,7 +1,6 @@
 // korvinta: the operator's window onto the СРК controller.
 
-#include "app/JournalStorePath.h"
-#include "app/ProgramSettings.h"
+#include "app/UserFolders.h"
 #include "gui/MainThreadBridge.h"
 #include "gui/MainWindow.h"
 #include "gui/StopSignals.h"

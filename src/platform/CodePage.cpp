@@ -78,4 +78,69 @@ void TCodePageEncoder::AppendConverted(std::string_view utf8, std::string& out) 
     out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
+bool IsUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string DecodeCodePage(const char* codePage, std::string_view bytes) {
+    const iconv_t decoder = iconv_open("UTF-8", codePage);
+    if (decoder == reinterpret_cast<iconv_t>(-1)) {
+        throw std::system_error(errno, std::generic_category(), codePage);
+    }
+    constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+    // No character of a single-byte code page takes more than three bytes of UTF-8.
+    std::string out(bytes.size() * 3, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    while (inLeft > 0 &&
+           iconv(decoder, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+        // EILSEQ: a byte the code page does not define; it stands for itself as U+FFFD.
+        const std::size_t at = static_cast<std::size_t>(to - out.data());
+        out.replace(at, Replacement.size(), Replacement);
+        to = out.data() + at + Replacement.size();
+        toLeft = out.size() - at - Replacement.size();
+        ++in;
+        --inLeft;
+    }
+    iconv_close(decoder);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
+
 } // namespace korvinta

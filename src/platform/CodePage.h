@@ -1,7 +1,7 @@
 #pragma once
 
 // Text code pages: UTF-8 texts converted for files that other programs read in a single-byte
-// code page (Windows-1251 for Russian Windows programs).
+// code page (Windows-1251 for Russian Windows programs), and such files' texts read back.
 
 #include <iconv.h>
 
@@ -28,5 +28,12 @@ private:
 
     iconv_t iconv_;
 };
+
+// Whether bytes are well-formed UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view bytes);
+
+// Bytes in a single-byte code page (an iconv name such as "WINDOWS-1251") as UTF-8; a byte the
+// code page leaves undefined becomes U+FFFD. An unknown code page raises std::system_error.
+std::string DecodeCodePage(const char* codePage, std::string_view bytes);
 
 } // namespace korvinta

@@ -34,15 +34,26 @@ private:
 
 } // namespace
 
-std::optional<std::string> ReadSmallFile(const fs::path& fileName, std::size_t maxSize) {
+TSmallFile ReadSmallFileState(const fs::path& fileName, std::size_t maxSize) {
+    TSmallFile result;
     TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uintmax_t>(info.st_size) > maxSize) {
-        return std::nullopt;
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        result.Error = errno;
+        result.State = result.Error == ENOENT ? sfsMissing : sfsUnreadable;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.State = sfsNotAFile;
+        return result;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxSize) {
+        result.State = sfsTooLarge;
+        return result;
     }
     // One byte more than allowed tells a file that grew since fstat.
-    std::string contents(maxSize + 1, '\0');
+    std::string& contents = result.Contents;
+    contents.assign(maxSize + 1, '\0');
     std::size_t total = 0;
     while (total < contents.size()) {
         const ssize_t got = ::read(file.Get(), contents.data() + total, contents.size() - total);
@@ -50,7 +61,10 @@ std::optional<std::string> ReadSmallFile(const fs::path& fileName, std::size_t m
             continue;
         }
         if (got < 0) {
-            return std::nullopt;
+            result.Error = errno;
+            result.State = sfsUnreadable;
+            contents.clear();
+            return result;
         }
         if (got == 0) {
             break;
@@ -58,10 +72,21 @@ std::optional<std::string> ReadSmallFile(const fs::path& fileName, std::size_t m
         total += static_cast<std::size_t>(got);
     }
     if (total > maxSize) {
-        return std::nullopt;
+        result.State = sfsTooLarge;
+        contents.clear();
+        return result;
     }
     contents.resize(total);
-    return contents;
+    result.State = sfsRead;
+    return result;
+}
+
+std::optional<std::string> ReadSmallFile(const fs::path& fileName, std::size_t maxSize) {
+    TSmallFile file = ReadSmallFileState(fileName, maxSize);
+    if (file.State != sfsRead) {
+        return std::nullopt;
+    }
+    return std::move(file.Contents);
 }
 
 } // namespace korvinta

@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/FileContents.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -49,51 +49,17 @@ std::optional<std::string_view> KeyName(std::string_view line) {
     return Trim(line.substr(0, equals));
 }
 
-std::string_view KeyValue(std::string_view line) {
-    return Trim(line.substr(line.find('=') + 1));
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
 }
 
-// Whether text is well-formed UTF-8 without NUL characters (shortest forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsText(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0) {
-            return false;
-        }
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if ((byte & 0xE0) == 0xC0) {
-            length = 2, code = byte & 0x1F, least = 0x80;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3, code = byte & 0x0F, least = 0x800;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4, code = byte & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
+// The value of a key line: as on Windows, one pair of quotes around it is taken off.
+std::string_view KeyValue(std::string_view line) {
+    auto value = Trim(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
     }
-    return true;
+    return value;
 }
 
 // A value or name as one line of the file: no character that would end the line or the text.
@@ -102,6 +68,19 @@ std::string OneLine(std::string_view text) {
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; }, ' ');
     return line;
+}
+
+// A value as it is written after the equals sign, so that KeyValue gives it back: in quotes when
+// reading would otherwise take blanks or quotes off its ends.
+std::string Quoted(std::string value) {
+    const bool blankEnd = Trim(value).size() != value.size();
+    const bool quotedAlready =
+        value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
+    return blankEnd || quotedAlready ? '"' + value + '"' : value;
+}
+
+std::string ShownText(std::string_view value) {
+    return IsUtf8(value) ? std::string(value) : DecodeCodePage("WINDOWS-1251", value);
 }
 
 } // namespace
@@ -115,11 +94,10 @@ struct TIniFile::TKeyPlace {
 };
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {
-    const auto contents = ReadSmallFile(fileName_, MaxFileSize);
-    if (!contents || !IsText(*contents)) {
-        return;
-    }
-    std::string_view text = *contents;
+    const TSmallFile file = ReadSmallFileState(fileName_, MaxFileSize);
+    readState_ = file.State;
+    readError_ = file.Error;
+    std::string_view text = file.Contents;
     if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
         byteOrderMark_ = true;
         text.remove_prefix(ByteOrderMark.size());
@@ -129,20 +107,21 @@ TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileNam
         lineBreak_ = "\r\n";
     }
     while (!text.empty()) {
-        const auto end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+        const auto length = std::min(text.find('\n'), text.size());
+        TLine line{std::string(text.substr(0, length)), length < text.size() ? "\n" : ""};
+        text.remove_prefix(std::min(length + 1, text.size()));
+        if (!line.Text.empty() && line.Text.back() == '\r') {
+            line.Text.pop_back();
+            line.End.insert(0, "\r");
         }
-        lines_.emplace_back(line);
-        text.remove_prefix(std::min(end + 1, text.size()));
+        lines_.push_back(std::move(line));
     }
 }
 
 TIniFile::TKeyPlace TIniFile::Find(std::string_view section, std::string_view ident) const {
     TKeyPlace place;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (const auto name = SectionName(lines_[i])) {
+        if (const auto name = SectionName(lines_[i].Text)) {
             if (place.Section != TKeyPlace::None) {
                 break; // the first section of that name is the one
             }
@@ -155,10 +134,10 @@ TIniFile::TKeyPlace TIniFile::Find(std::string_view section, std::string_view id
         if (place.Section == TKeyPlace::None) {
             continue;
         }
-        if (!Trim(lines_[i]).empty()) {
+        if (!Trim(lines_[i].Text).empty()) {
             place.End = i + 1;
         }
-        const auto key = KeyName(lines_[i]);
+        const auto key = KeyName(lines_[i].Text);
         if (place.Key == TKeyPlace::None && key && SameName(*key, ident)) {
             place.Key = i;
         }
@@ -171,7 +150,15 @@ std::optional<std::string> TIniFile::Value(std::string_view section, std::string
     if (place.Key == TKeyPlace::None) {
         return std::nullopt;
     }
-    return std::string(KeyValue(lines_[place.Key]));
+    return std::string(KeyValue(lines_[place.Key].Text));
+}
+
+std::optional<std::string> TIniFile::Text(std::string_view section, std::string_view ident) const {
+    const auto value = Value(section, ident);
+    if (!value) {
+        return std::nullopt;
+    }
+    return ShownText(*value);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
@@ -213,22 +200,41 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
+    const std::string line = OneLine(value);
     const auto place = Find(section, ident);
     if (place.Key != TKeyPlace::None) {
-        std::string& line = lines_[place.Key];
-        line = std::string(*KeyName(line)) + "=" + OneLine(value); // the key keeps its spelling
+        std::string& text = lines_[place.Key].Text;
+        if (KeyValue(text) != line) {
+            text = std::string(*KeyName(text)) + "=" + Quoted(line); // the key keeps its spelling
+        }
         return;
     }
-    std::string line = OneLine(ident) + "=" + OneLine(value);
+    std::string keyLine = OneLine(ident) + "=" + Quoted(line);
     if (place.Section != TKeyPlace::None) {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.End), std::move(line));
+        Insert(place.End, std::move(keyLine));
         return;
     }
-    if (!lines_.empty() && !Trim(lines_.back()).empty()) {
-        lines_.emplace_back();
+    if (!lines_.empty() && !Trim(lines_.back().Text).empty()) {
+        Insert(lines_.size(), {});
     }
-    lines_.push_back("[" + OneLine(section) + "]");
-    lines_.push_back(std::move(line));
+    Insert(lines_.size(), "[" + OneLine(section) + "]");
+    Insert(lines_.size(), std::move(keyLine));
+}
+
+void TIniFile::WriteText(std::string_view section, std::string_view ident, std::string_view text) {
+    if (Text(section, ident) != text) {
+        WriteString(section, ident, text);
+    }
+}
+
+void TIniFile::Insert(std::size_t index, std::string text) {
+    // The line before may be the last of the file, without a line end of its own.
+    if (index > 0) {
+        std::string& end = lines_[index - 1].End;
+        end = end.empty() ? lineBreak_ : end == "\r" ? "\r\n" : end;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
+                  TLine{std::move(text), lineBreak_});
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, std::int64_t value) {
@@ -239,17 +245,17 @@ void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool 
     WriteString(section, ident, value ? "1" : "0");
 }
 
-std::string TIniFile::Text() const {
+std::string TIniFile::Contents() const {
     std::string text = byteOrderMark_ ? std::string(ByteOrderMark) : std::string();
     for (const auto& line : lines_) {
-        text += line;
-        text += lineBreak_;
+        text += line.Text;
+        text += line.End;
     }
     return text;
 }
 
 void TIniFile::UpdateFile() const {
-    TAtomicFile::Save(fileName_, Text());
+    TAtomicFile::Save(fileName_, Contents());
 }
 
 } // namespace korvinta

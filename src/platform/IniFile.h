@@ -2,6 +2,8 @@
 
 // A settings file in the Windows INI format, kept in memory between reading and saving.
 
+#include "platform/FileContents.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,22 +14,29 @@
 namespace korvinta {
 
 // Section and key names compare without regard to ASCII case; with repeated sections or keys the
-// first one counts, as on Windows. Every other line of the file (comments, unknown keys and
-// sections, blank lines) and the order of all lines are kept. A key that changes is rewritten in
-// place; a new key goes after the last line of its section, a new section at the end of the file.
+// first one counts, as on Windows. Every line of the file is kept byte for byte with its own
+// line end, whatever its encoding (settings files of Windows programs are in Windows-1251), and
+// the order of all lines is kept; only section and key names need to be ASCII to be found. A key
+// that changes is rewritten in place; a new key goes after the last line of its section, a new
+// section at the end of the file, both with the file's first line end.
 class TIniFile {
 public:
-    // Reads the file. A file that is missing, unreadable, not a regular file, larger than
-    // MaxFileSize or not UTF-8 text (NUL bytes included) reads as empty: every read gives its
-    // default, and saving replaces it.
+    // Reads the file. A file that is missing, unreadable, not a regular file or larger than
+    // MaxFileSize reads as empty (every read gives its default); ReadState tells which.
     explicit TIniFile(std::filesystem::path fileName);
 
     static constexpr std::uintmax_t MaxFileSize = 1024 * 1024;
 
     const std::filesystem::path& FileName() const { return fileName_; }
+    TSmallFileState ReadState() const { return readState_; }
+    // The system's error number when the file was unreadable.
+    int ReadError() const { return readError_; }
 
-    // The value of a key, trimmed of surrounding blanks; nothing when the key is missing.
+    // The value of a key as bytes, trimmed of surrounding blanks and, as on Windows, of one pair
+    // of quotes around it; nothing when the key is missing.
     std::optional<std::string> Value(std::string_view section, std::string_view ident) const;
+    // The value as UTF-8 text for showing: a value that is not UTF-8 is read as Windows-1251.
+    std::optional<std::string> Text(std::string_view section, std::string_view ident) const;
 
     std::string ReadString(std::string_view section, std::string_view ident,
                            std::string_view defaultValue) const;
@@ -40,8 +49,13 @@ public:
     // True when the value starts with "1"; an empty value or a missing key gives the default.
     bool ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const;
 
-    // Line breaks and NUL characters in a value become spaces, so a value can never add lines.
+    // Value reads back exactly these bytes, except that line breaks and NUL characters become
+    // spaces, so a value can never add lines (blanks or quotes at its ends are kept by quoting
+    // it). A key that already holds the value keeps its line as it is.
     void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+    // A text (UTF-8) shown to the user and perhaps changed: when the key's value already shows as
+    // this text, its line is kept as it is (a Windows-1251 value keeps its bytes).
+    void WriteText(std::string_view section, std::string_view ident, std::string_view text);
     void WriteInteger(std::string_view section, std::string_view ident, std::int64_t value);
     void WriteBool(std::string_view section, std::string_view ident, bool value);
 
@@ -52,12 +66,19 @@ public:
     void UpdateFile() const;
 
 private:
+    struct TLine {
+        std::string Text;
+        std::string End; // "\n", "\r\n"; at the end of the file also "" or "\r"
+    };
     struct TKeyPlace;
     TKeyPlace Find(std::string_view section, std::string_view ident) const;
-    std::string Text() const;
+    void Insert(std::size_t index, std::string text);
+    std::string Contents() const;
 
     std::filesystem::path fileName_;
-    std::vector<std::string> lines_;
+    TSmallFileState readState_ = sfsMissing;
+    int readError_ = 0;
+    std::vector<TLine> lines_;
     std::string lineBreak_ = "\n";
     bool byteOrderMark_ = false;
 };

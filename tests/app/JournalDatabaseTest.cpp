@@ -3,7 +3,7 @@
 
 #include "app/JournalDatabase.h"
 #include "app/JournalStoreNotice.h"
-#include "app/JournalStorePath.h"
+#include "app/UserFolders.h"
 
 #include "app/StoredEntries.h"
 #include "app/UtcZone.h"

@@ -2,12 +2,8 @@
 
 #include "platform/IniFile.h"
 #include "platform/IniFileFixture.h"
-#include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <limits>
 #include <string>
@@ -181,80 +177,6 @@ TEST(WithTenSecondMinimum, OnlyForSeconds) {
         EXPECT_EQ(WithTenSecondMinimum(c.refreshTime, c.measure), c.kept)
             << c.refreshTime << " in unit " << int(c.measure);
     }
-}
-
-// Sets an environment variable (or removes it) for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = ::getenv(name)) {
-            old_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void Set(const char* value) {
-        if (value != nullptr) {
-            ::setenv(name_, value, 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST(SettingsFilePath, BesideTheProgramWhenItsFolderIsWritable) {
-    const TempFolder folder;
-    const fs::path bin = folder.Path();
-    struct Case {
-        fs::path program;
-        fs::path settings;
-    } cases[] = {
-        {bin / "korvinta", bin / "korvinta.ini"},
-        {bin / "poll.exe", bin / "poll.ini"},
-        {bin / "korvinta.bin", bin / "korvinta.ini"},
-        {bin / "my.program.x", bin / "my.program.ini"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(SettingsFilePath(c.program), c.settings) << c.program;
-    }
-}
-
-TEST(SettingsFilePath, InTheUserConfigFolderOtherwise) {
-    const fs::path program = "/nonexistent-korvinta/bin/korvinta";
-    struct Case {
-        const char* configHome;
-        const char* home;
-        fs::path settings;
-    } cases[] = {
-        {"/srv/config", "/home/op", "/srv/config/korvinta/korvinta.ini"},
-        {nullptr, "/home/op", "/home/op/.config/korvinta/korvinta.ini"},
-        {"", "/home/op", "/home/op/.config/korvinta/korvinta.ini"},
-        {"relative/config", "/home/op", "/home/op/.config/korvinta/korvinta.ini"},
-    };
-    for (const auto& c : cases) {
-        const ScopedVariable configHome("XDG_CONFIG_HOME", c.configHome);
-        const ScopedVariable home("HOME", c.home);
-        EXPECT_EQ(SettingsFilePath(program), c.settings)
-            << (c.configHome ? c.configHome : "(unset)");
-    }
-}
-
-TEST(SettingsFilePath, AReadOnlyFolderSendsTheFileToTheConfigFolder) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "every folder is writable for root";
-    }
-    const TempFolder folder;
-    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const ScopedVariable configHome("XDG_CONFIG_HOME", "/srv/config");
-    EXPECT_EQ(SettingsFilePath(folder.Path() / "korvinta"), "/srv/config/korvinta/korvinta.ini");
-    fs::permissions(folder.Path(), fs::perms::owner_all);
 }
 
 } // namespace

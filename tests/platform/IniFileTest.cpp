@@ -2,6 +2,7 @@
 
 #include "platform/IniFileFixture.h"
 #include "platform/TempFolder.h"
+#include "platform/UnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,32 @@ TEST_F(IniFileTest, ReadsValuesFromATableOfFiles) {
         {"byte order mark", "\xEF\xBB\xBF[Sound]\nAlarmMode=12\n", "12"},
         {"a long line that fits", "[Sound]\n; " + longLine + "\nAlarmMode=12\n", "12"},
         {"empty file", "", std::nullopt},
-        {"NUL bytes", std::string("[Sound]\nAlarmMode=12\n\0\x01\x02", 24), std::nullopt},
-        {"binary junk", "[Sound]\nAlarmMode=12\n\xff\xfe\x80\x81", std::nullopt},
-        {"an overlong UTF-8 form", "[Sound]\nAlarmMode=12\n\xC0\xAF", std::nullopt},
-        {"a UTF-8 surrogate", "[Sound]\nAlarmMode=12\n\xED\xA0\x80", std::nullopt},
-        {"a cut UTF-8 sequence", "[Sound]\nAlarmMode=12\n\xD0", std::nullopt},
+        // Lines in any encoding are only lines: the keys around them are found.
+        {"NUL bytes", std::string("[Sound]\nAlarmMode=12\n\0\x01\x02", 24), "12"},
+        {"binary junk", "[Sound]\n\xff\xfe\x80\x81\nAlarmMode=12\n", "12"},
+        {"a 0xFF line", "\xff\n[Sound]\nAlarmMode=12\n", "12"},
+        {"an overlong UTF-8 form", "[Sound]\nAlarmMode=12\n\xC0\xAF", "12"},
+        {"a UTF-8 surrogate", "[Sound]\nAlarmMode=12\n\xED\xA0\x80", "12"},
+        {"a cut UTF-8 sequence", "[Sound]\nAlarmMode=12\n\xD0", "12"},
+        {"a Windows-1251 comment, CR LF", "; \xCF\xEE\xF0\xF2\r\n[Sound]\r\nAlarmMode=12\r\n",
+         "12"},
+        {"a Windows-1251 value, as bytes", "[Sound]\nAlarmMode=\xCF\xEE\xF0\xF2\n",
+         "\xCF\xEE\xF0\xF2"},
+        {"a NUL in the value",
+         std::string("[Sound]\nAlarmMode=1\0"
+                     "2\n",
+                     22),
+         std::string("1\0"
+                     "2",
+                     3)},
+        {"a CR alone inside the line", "[Sound]\nAlarmMode=1\r2\n", "1\r2"},
+        {"a CR at the very end", "[Sound]\nAlarmMode=12\r", "12"},
+        {"quotes taken off, as on Windows", "[Sound]\nAlarmMode=\" 12 \"\n", " 12 "},
+        {"single quotes too", "[Sound]\nAlarmMode='12'\n", "12"},
+        {"quotes that do not match stay", "[Sound]\nAlarmMode=\"12'\n", "\"12'"},
+        {"a lone quote stays", "[Sound]\nAlarmMode=\"\n", "\""},
+        {"the first byte order mark only", "\xEF\xBB\xBF\xEF\xBB\xBF[Sound]\nAlarmMode=12\n",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Load(c.text).Value("Sound", "AlarmMode"), c.value) << c.what;
@@ -135,7 +157,23 @@ TEST_F(IniFileTest, WritesInPlaceOrAtTheEndOfTheSectionKeepingEverythingElse) {
          "[Sound]\r\nAlarmMode=1023\r\n; end\r\n"},
         {"byte order mark kept", "\xEF\xBB\xBF[Sound]\nAlarmMode=3\n",
          "\xEF\xBB\xBF[Sound]\nAlarmMode=1023\n"},
-        {"junk replaced", "[Sound]\nAlarmMode=3\n\xff\xfe", "[Sound]\nAlarmMode=1023\n"},
+        {"junk kept, without a line end", "[Sound]\nAlarmMode=3\n\xff\xfe",
+         "[Sound]\nAlarmMode=1023\n\xff\xfe"},
+        {"every line keeps its own line end", "[Sound]\nSoundMode=1\r\n; x\n",
+         "[Sound]\nSoundMode=1\r\n; x\nAlarmMode=1023\n"},
+        {"Windows-1251 lines kept, new ones with the file's line end",
+         "; \xCF\xEE\xF0\xF2\r\n[Sound]\r\nSoundMode=0\r\n",
+         "; \xCF\xEE\xF0\xF2\r\n[Sound]\r\nSoundMode=0\r\nAlarmMode=1023\r\n"},
+        {"the same value keeps its line", "[Sound]\n  alarmmode = 1023 \r\n",
+         "[Sound]\n  alarmmode = 1023 \r\n"},
+        {"the same value in quotes keeps its line", "[Sound]\nAlarmMode=\"1023\"\n",
+         "[Sound]\nAlarmMode=\"1023\"\n"},
+        {"a last line without its end gets one", "[Sound]\nSoundMode=1",
+         "[Sound]\nSoundMode=1\nAlarmMode=1023\n"},
+        {"a last line ending in CR gets its LF", "[Sound]\r\nSoundMode=1\r",
+         "[Sound]\r\nSoundMode=1\r\nAlarmMode=1023\r\n"},
+        {"a blank last line without its end", "[Connection]\n\t",
+         "[Connection]\n\t\n[Sound]\nAlarmMode=1023\n"},
     };
     for (const auto& c : cases) {
         auto file = Load(c.before);
@@ -143,6 +181,32 @@ TEST_F(IniFileTest, WritesInPlaceOrAtTheEndOfTheSectionKeepingEverythingElse) {
         file.UpdateFile();
         EXPECT_EQ(ReadFileText(file_), c.after) << c.what;
     }
+}
+
+TEST_F(IniFileTest, ValuesShowAsUtf8TextAndKeepTheirBytesWhenShownUnchanged) {
+    struct Case {
+        const char* what;
+        std::string value;   // of "Connection"/"COMPortName"
+        std::string text;    // as shown
+        std::string written; // the text written back
+        std::string after;   // the value's bytes then
+    } cases[] = {
+        {"UTF-8", "/dev/Порт", "/dev/Порт", "/dev/Порт", "/dev/Порт"},
+        {"Windows-1251 kept", "/dev/\xCF\xEE\xF0\xF2", "/dev/Порт", "/dev/Порт",
+         "/dev/\xCF\xEE\xF0\xF2"},
+        {"Windows-1251 changed", "/dev/\xCF\xEE\xF0\xF2", "/dev/Порт", "/dev/ttyS0", "/dev/ttyS0"},
+        {"Ёё№€ in Windows-1251", "\xA8\xB8\xB9\x88", "Ёё№€", "Ёё№€", "\xA8\xB8\xB9\x88"},
+        {"a byte Windows-1251 leaves undefined", "a\x98", "a\uFFFD", "a\uFFFD", "a\x98"},
+        {"broken UTF-8 is Windows-1251", "\xD0", "Р", "Р", "\xD0"},
+    };
+    for (const auto& c : cases) {
+        auto file = Load("[Connection]\nCOMPortName=" + c.value + "\n");
+        EXPECT_EQ(file.Text("Connection", "COMPortName"), c.text) << c.what;
+        file.WriteText("Connection", "COMPortName", c.written);
+        file.UpdateFile();
+        EXPECT_EQ(ReadFileText(file_), "[Connection]\nCOMPortName=" + c.after + "\n") << c.what;
+    }
+    EXPECT_EQ(Load("").Text("Connection", "COMPortName"), std::nullopt);
 }
 
 TEST_F(IniFileTest, WrittenValuesReadBackAndNeverAddLines) {
@@ -153,6 +217,11 @@ TEST_F(IniFileTest, WrittenValuesReadBackAndNeverAddLines) {
     file.WriteBool("Sound", "Other", false);
     file.WriteInteger("Connection", "RefreshTime", 4294967295);
     file.WriteInteger("Connection", "Parity", -1);
+    const std::string anyBytes("\xff\xfe/dev/tty\x80\x01\x7f", 11);
+    file.WriteString("Connection", "Device", anyBytes);
+    file.WriteString("Connection", "Blanks", " \t x \t");
+    file.WriteString("Connection", "Quoted", "'x'");
+    file.WriteString("Connection", "Quote", "\"");
     file.UpdateFile();
 
     const TIniFile again(file_);
@@ -162,10 +231,16 @@ TEST_F(IniFileTest, WrittenValuesReadBackAndNeverAddLines) {
     EXPECT_FALSE(again.ReadBool("Sound", "Other", true));
     EXPECT_EQ(again.ReadInteger("Connection", "RefreshTime", 0), 4294967295);
     EXPECT_EQ(again.ReadInteger("Connection", "Parity", 0), -1);
+    EXPECT_EQ(again.Value("Connection", "Device"), anyBytes);
+    EXPECT_EQ(again.Value("Connection", "Blanks"), " \t x \t");
+    EXPECT_EQ(again.Value("Connection", "Quoted"), "'x'");
+    EXPECT_EQ(again.Value("Connection", "Quote"), "\"");
     EXPECT_EQ(ReadFileText(file_),
               "[Connection]\nCOMPortName=/dev/ttyUSB0\nBaudRate=19200 [Sound]  "
-              "SoundMode=0\nRefreshTime=4294967295\nParity=-1\n\n[Sound]\n"
-              "SoundMode=1\nOther=0\n");
+              "SoundMode=0\nRefreshTime=4294967295\nParity=-1\nDevice=" +
+                  anyBytes +
+                  "\nBlanks=\" \t x \t\"\nQuoted=\"'x'\"\nQuote=\"\n\n[Sound]\n"
+                  "SoundMode=1\nOther=0\n");
 }
 
 TEST_F(IniFileTest, FilesThatAreNotSettingsReadAsNoneWithoutWaiting) {
@@ -179,16 +254,30 @@ TEST_F(IniFileTest, FilesThatAreNotSettingsReadAsNoneWithoutWaiting) {
         }
     }
     EXPECT_EQ(TIniFile(file_).Value("Sound", "AlarmMode"), std::nullopt);
+    EXPECT_EQ(TIniFile(file_).ReadState(), sfsTooLarge);
 
     WriteFileText(file_, "[Sound]\nAlarmMode=12\n" + std::string(TIniFile::MaxFileSize, ' '));
     EXPECT_EQ(TIniFile(file_).Value("Sound", "AlarmMode"), std::nullopt) << "just too big";
+    EXPECT_EQ(TIniFile(file_).ReadState(), sfsTooLarge);
 
     const fs::path fifo = folder_.Path() / "fifo.ini"; // nobody ever writes into it
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(TIniFile(fifo).Value("Sound", "AlarmMode"), std::nullopt);
+    EXPECT_EQ(TIniFile(fifo).ReadState(), sfsNotAFile);
 
     EXPECT_EQ(TIniFile(folder_.Path()).Value("Sound", "AlarmMode"), std::nullopt) << "a folder";
-    EXPECT_EQ(TIniFile(folder_.Path() / "missing.ini").Value("Sound", "AlarmMode"), std::nullopt);
+    EXPECT_EQ(TIniFile(folder_.Path()).ReadState(), sfsNotAFile);
+    const TIniFile missing(folder_.Path() / "missing.ini");
+    EXPECT_EQ(missing.Value("Sound", "AlarmMode"), std::nullopt);
+    EXPECT_EQ(missing.ReadState(), sfsMissing);
+
+    WriteFileText(file_, "[Sound]\nAlarmMode=12\n");
+    EXPECT_EQ(TIniFile(file_).ReadState(), sfsRead);
+    const UnreadableFiles unreadable({file_});
+    const TIniFile refused(file_);
+    EXPECT_EQ(refused.Value("Sound", "AlarmMode"), std::nullopt);
+    EXPECT_EQ(refused.ReadState(), sfsUnreadable);
+    EXPECT_EQ(refused.ReadError(), EACCES);
 }
 
 TEST_F(IniFileTest, SavingCreatesTheFolderAndKeepsPermissionsAndLinks) {
