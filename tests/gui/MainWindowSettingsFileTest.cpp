@@ -95,7 +95,7 @@ TEST_F(MainWindowSettingsFileTest, UnderAnInstallationPrefixTheProgramNeverWrite
     const fs::path settingsFile = SettingsFilePath(program, {bin});
     UsePorts({"/dev/ttyS1"});
     window_ = std::make_unique<TForm1>(settingsFile, (bin / "alarm.wav").string(), StorePath(),
-                                       std::make_unique<RecordingSound>(soundCalls_));
+                                       std::make_unique<TSoundRecorder>(soundCalls_));
     window_->show();
     window_->close();
     window_.reset();
