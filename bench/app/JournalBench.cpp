@@ -33,11 +33,11 @@ void BM_JournalAdd(benchmark::State& state) {
     TJournal journal;
     std::time_t when = 1797431103;
     for (std::size_t i = 0; i < size; ++i) {
-        journal.Add(when++, i % 10 == 0 ? "Ошибка запроса параметров" : "Запрос параметров",
+        journal.Add(when++, JournalEvent(i % 10 == 0 ? jeRequestFailed : jeRequest),
                     i % 10 == 0 ? nullptr : &params);
     }
     for (auto _ : state) {
-        journal.Add(when++, "Запрос параметров", &params);
+        journal.Add(when++, JournalEvent(jeRequest), &params);
     }
     benchmark::DoNotOptimize(journal.Count());
     state.SetItemsProcessed(state.iterations());
@@ -59,7 +59,7 @@ void BM_JournalMemory(benchmark::State& state) {
         TJournal journal;
         std::time_t when = 1797431103;
         for (std::size_t i = 0; i < size; ++i) {
-            journal.Add(when++, "Запрос параметров", &params);
+            journal.Add(when++, JournalEvent(jeRequest), &params);
         }
         state.counters["bytes_per_entry"] =
             static_cast<double>(AllocatedBytes() - before) / static_cast<double>(journal.Count());

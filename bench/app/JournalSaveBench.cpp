@@ -27,9 +27,9 @@ TJournal MillionEntries() {
     std::time_t when = 1797431103;
     for (int i = 0; i < 1000000; ++i) {
         if (i % 50 == 0) {
-            journal.Add(when++, "Ошибка запроса параметров", nullptr);
+            journal.Add(when++, JournalEvent(jeRequestFailed), nullptr);
         } else {
-            journal.Add(when++, "Запрос параметров", &params);
+            journal.Add(when++, JournalEvent(jeRequest), &params);
         }
     }
     return journal;

@@ -43,7 +43,7 @@ void BM_AddJournalEntryWithStore(benchmark::State& state) {
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        journal.Add(when++, "Запрос параметров", &params);
+        journal.Add(when++, JournalEvent(jeRequest), &params);
         store.Append(StoredJournalEntry(journal, 0, &params));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
@@ -68,7 +68,7 @@ void BM_AddJournalEntry(benchmark::State& state) {
     const TSRCParams params = Cycle(0);
     std::time_t when = YearStart;
     for (auto _ : state) {
-        journal.Add(when++, "Запрос параметров", &params);
+        journal.Add(when++, JournalEvent(jeRequest), &params);
     }
 }
 BENCHMARK(BM_AddJournalEntry)->Iterations(20000)->UseRealTime();

@@ -40,11 +40,11 @@ inline std::vector<TStoredJournalEntry> Entries(std::time_t start, std::size_t f
     for (std::size_t i = first; i < first + count; ++i) {
         const std::time_t when = start + static_cast<std::time_t>(i) * CyclePeriod;
         if (i % 1000 == 999) {
-            journal.Add(when, "Потеря связи с /dev/ttyUSB0", nullptr);
+            journal.Add(when, JournalEvent(jePortLost, "/dev/ttyUSB0"), nullptr);
             entries.push_back(StoredJournalEntry(journal, 0, nullptr));
         } else {
             const TSRCParams params = Cycle(i);
-            journal.Add(when, "Запрос параметров", &params);
+            journal.Add(when, JournalEvent(jeRequest), &params);
             entries.push_back(StoredJournalEntry(journal, 0, &params));
         }
     }

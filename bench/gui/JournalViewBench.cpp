@@ -28,7 +28,7 @@ void BM_AddEntryToShownJournal(benchmark::State& state) {
     JournalModel model;
     const TSRCParams params = Cycle();
     for (std::int64_t i = 0; i < entries; ++i) {
-        model.Add(static_cast<std::time_t>(i), "Запрос параметров", &params);
+        model.Add(static_cast<std::time_t>(i), JournalEvent(jeRequest), &params);
     }
     QTreeView view;
     view.setUniformRowHeights(true);
@@ -39,7 +39,7 @@ void BM_AddEntryToShownJournal(benchmark::State& state) {
     QApplication::processEvents();
     std::time_t now = static_cast<std::time_t>(entries);
     for (auto _ : state) {
-        model.Add(++now, "Запрос параметров", &params);
+        model.Add(++now, JournalEvent(jeRequest), &params);
         QApplication::processEvents();
     }
     state.counters["entries"] = static_cast<double>(entries);

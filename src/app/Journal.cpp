@@ -29,10 +29,6 @@ std::string JournalTimeText(std::time_t when) {
     return std::string(text, length);
 }
 
-void TJournal::Add(std::time_t when, std::string_view event, const TSRCParams* params) {
-    Add(when, TJournalEvent{JournalEventKindOfText(event), std::string(event), {}}, params);
-}
-
 void TJournal::Add(std::time_t when, const TJournalEvent& event, const TSRCParams* params) {
     TJournalEntry entry;
     entry.Time = when;

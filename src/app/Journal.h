@@ -54,8 +54,6 @@ class TJournal final : public TJournalRows {
 public:
     // Adds an entry at the top; with a record, the nine state texts, the limit and the sensor.
     void Add(std::time_t when, const TJournalEvent& event, const TSRCParams* params);
-    // The same for a text alone, of the kind JournalEventKindOfText finds (tests, benchmarks).
-    void Add(std::time_t when, std::string_view event, const TSRCParams* params);
     void Clear();
 
     std::size_t Count() const override { return entries_.size(); }

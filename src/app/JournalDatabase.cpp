@@ -1,8 +1,12 @@
 #include "app/JournalDatabase.h"
 
+#include "app/RecordFields.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace korvinta {
@@ -61,26 +65,68 @@ ALTER TABLE entries ADD COLUMN failure_os_error INTEGER;
 ALTER TABLE entries ADD COLUMN failure_reason INTEGER;
 )";
 
-constexpr const char* EntryColumns =
-    "time, time_text, event, s1, s2, s3, s4, s5, s6, s7, s8, s9, limit_text, sensor_text, "
-    "cycle_state, conditioner_count, limit_temperature, internal_temperature, "
-    "external_temperature, sensor_mode, switch_period, firmware_version, "
-    "u1, u2, u3, u4, u5, u6, u7, u8, u9, fault, kind, failure_register, failure_cause, "
-    "failure_exception, failure_result, failure_os_error, failure_reason";
-// What a store of the first layout is read with.
-constexpr const char* FirstLayoutColumns =
-    "time, time_text, event, s1, s2, s3, s4, s5, s6, s7, s8, s9, limit_text, sensor_text, "
-    "cycle_state, conditioner_count, limit_temperature, internal_temperature, "
-    "external_temperature, sensor_mode, switch_period, firmware_version, "
-    "u1, u2, u3, u4, u5, u6, u7, u8, u9, fault, 0, NULL, NULL, NULL, NULL, NULL, NULL";
-constexpr int EntryColumnCount = 39;
+// The columns of an entry in the order they are written and read: its texts, the polling
+// cycle's record as RecordFields keeps it, the fault, the kind and the failure.
+constexpr const char* TextColumns =
+    "time, time_text, event, s1, s2, s3, s4, s5, s6, s7, s8, s9, limit_text, sensor_text";
+constexpr const char* KindAndFailureColumns =
+    "kind, failure_register, failure_cause, failure_exception, failure_result, "
+    "failure_os_error, failure_reason";
+// What a store of the first layout gives for them.
+constexpr const char* FirstLayoutKindAndFailure = "0, NULL, NULL, NULL, NULL, NULL, NULL";
 constexpr int FirstStateColumn = 3;
 constexpr int LimitTextColumn = 12;
 constexpr int FirstCycleColumn = 14;
-constexpr int FirstUnitColumn = 22;
-constexpr int FaultColumn = 31;
-constexpr int KindColumn = 32;
-constexpr int FirstFailureColumn = 33;
+constexpr int FirstUnitColumn = FirstCycleColumn + static_cast<int>(KeptRecordFields.size());
+constexpr int FaultColumn =
+    FirstUnitColumn + static_cast<int>(KeptConditionerFields.size()) * MaxConditioners;
+constexpr int KindColumn = FaultColumn + 1;
+constexpr int FirstFailureColumn = KindColumn + 1;
+constexpr int FailureColumnCount = 6;
+constexpr int EntryColumnCount = FirstFailureColumn + FailureColumnCount;
+
+std::string CycleColumns() {
+    std::string columns;
+    for (const TRecordField& field : KeptRecordFields) {
+        columns.append(field.Column).append(", ");
+    }
+    for (const TConditionerField& field : KeptConditionerFields) {
+        for (int n = 1; n <= MaxConditioners; ++n) {
+            columns.append(field.ColumnPrefix).append(std::to_string(n)).append(", ");
+        }
+    }
+    return columns;
+}
+
+const std::string& EntryColumns() {
+    static const std::string columns =
+        std::string(TextColumns) + ", " + CycleColumns() + "fault, " + KindAndFailureColumns;
+    return columns;
+}
+
+// What a store of the first layout is read with.
+const std::string& FirstLayoutColumns() {
+    static const std::string columns =
+        std::string(TextColumns) + ", " + CycleColumns() + "fault, " + FirstLayoutKindAndFailure;
+    return columns;
+}
+
+// The kind an entry of the first layout was written for, from its text: the texts JournalEvent
+// makes, a port's name after those that name one; jeOther for any other text. A restored port
+// wrote the text of a connection, so it reads as connected.
+TJournalEventKind FirstLayoutKind(std::string_view text) {
+    for (int number = jeOther + 1; number < JournalEventKindCount; ++number) {
+        const auto kind = static_cast<TJournalEventKind>(number);
+        if (kind == jePortRestored) {
+            continue;
+        }
+        const std::string known = JournalEvent(kind).Text;
+        if (JournalEventNamesPort(kind) ? text.starts_with(known) : text == known) {
+            return kind;
+        }
+    }
+    return jeOther;
+}
 
 // Called by the engine every few thousand of its steps; non-zero interrupts the statement.
 int CancelRequested(void* cancel) {
@@ -203,9 +249,8 @@ TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode
             for (int column = 1; column < EntryColumnCount; ++column) {
                 values += ", ?";
             }
-            insert_ =
-                std::make_unique<TStatement>(*this, std::string("INSERT INTO entries(") +
-                                                        EntryColumns + ") VALUES(" + values + ")");
+            insert_ = std::make_unique<TStatement>(*this, "INSERT INTO entries(" + EntryColumns() +
+                                                              ") VALUES(" + values + ")");
             findText_ = std::make_unique<TStatement>(*this, "SELECT id FROM texts WHERE text = ?");
             addText_ = std::make_unique<TStatement>(*this, "INSERT INTO texts(text) VALUES(?)");
         }
@@ -268,7 +313,7 @@ void TJournalDatabase::UseLayout(TMode mode) {
     TStatement texts(*this, "SELECT id, text FROM texts");
     TStatement setKind(*this, "UPDATE entries SET kind = ? WHERE event = ?");
     while (texts.Step()) {
-        const TJournalEventKind kind = JournalEventKindOfText(texts.Text(1));
+        const TJournalEventKind kind = FirstLayoutKind(texts.Text(1));
         if (kind != jeOther) {
             setKind.Reset();
             setKind.Bind(0, kind);
@@ -312,19 +357,14 @@ void TJournalDatabase::InsertOne(const TStoredJournalEntry& entry) {
     insert.Bind(LimitTextColumn + 1, TextId(entry.Sensor));
     if (entry.Cycle) {
         const TStoredCycle& cycle = *entry.Cycle;
-        const std::int64_t values[] = {cycle.State,
-                                       cycle.ConditionerCount,
-                                       cycle.LimitTemperature,
-                                       cycle.InternalTemperature,
-                                       cycle.ExternalTemperature,
-                                       cycle.SensorMode,
-                                       cycle.SwitchPeriod,
-                                       cycle.FirmwareVersion};
-        for (int i = 0; i < FirstUnitColumn - FirstCycleColumn; ++i) {
-            insert.Bind(FirstCycleColumn + i, values[i]);
+        int column = FirstCycleColumn;
+        for (const TRecordField& field : KeptRecordFields) {
+            insert.Bind(column++, field.StoredValue(cycle));
         }
-        for (int n = 0; n < MaxConditioners; ++n) {
-            insert.Bind(FirstUnitColumn + n, cycle.UnitStates[static_cast<std::size_t>(n)]);
+        for (const TConditionerField& field : KeptConditionerFields) {
+            for (int n = 1; n <= MaxConditioners; ++n) {
+                insert.Bind(column++, field.StoredValue(cycle, n));
+            }
         }
         insert.Bind(FaultColumn, CycleHasFault(cycle) ? 1 : 0);
     } else {
@@ -389,7 +429,7 @@ std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std
                                                            TJournalOrder order) const {
     const char* direction = order == TJournalOrder::OldestFirst ? "ASC" : "DESC";
     TStatement select(*this, std::string("SELECT ") +
-                                 (firstLayout_ ? FirstLayoutColumns : EntryColumns) +
+                                 (firstLayout_ ? FirstLayoutColumns() : EntryColumns()) +
                                  " FROM entries WHERE time >= ? AND time < ? ORDER BY time " +
                                  direction + ", id " + direction);
     select.Bind(0, static_cast<std::int64_t>(from));
@@ -408,19 +448,16 @@ std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std
         if (!select.IsNull(FirstCycleColumn)) {
             TStoredCycle& cycle = entry.Cycle.emplace();
             int column = FirstCycleColumn;
-            cycle.State = static_cast<std::uint8_t>(select.Int(column++));
-            cycle.ConditionerCount = static_cast<std::uint8_t>(select.Int(column++));
-            cycle.LimitTemperature = static_cast<std::int16_t>(select.Int(column++));
-            cycle.InternalTemperature = static_cast<std::int16_t>(select.Int(column++));
-            cycle.ExternalTemperature = static_cast<std::int16_t>(select.Int(column++));
-            cycle.SensorMode = static_cast<std::uint8_t>(select.Int(column++));
-            cycle.SwitchPeriod = static_cast<std::int16_t>(select.Int(column++));
-            cycle.FirmwareVersion = static_cast<std::int32_t>(select.Int(column++));
-            for (std::int32_t& state : cycle.UnitStates) {
-                state = static_cast<std::int32_t>(select.Int(column++));
+            for (const TRecordField& field : KeptRecordFields) {
+                field.Keep(cycle, select.Int(column++));
+            }
+            for (const TConditionerField& field : KeptConditionerFields) {
+                for (int n = 1; n <= MaxConditioners; ++n) {
+                    field.Keep(cycle, n, select.Int(column++));
+                }
             }
         }
-        entry.Kind = firstLayout_ ? JournalEventKindOfText(entry.Event)
+        entry.Kind = firstLayout_ ? FirstLayoutKind(entry.Event)
                                   : static_cast<TJournalEventKind>(select.Int(KindColumn));
         if (!select.IsNull(FirstFailureColumn)) {
             TCycleFailure& failure = entry.Failure.emplace();

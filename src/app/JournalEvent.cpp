@@ -31,16 +31,8 @@ TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& port, std:
     return {kind, text.NamesPort ? text.Text + port : std::string(text.Text), std::move(detail)};
 }
 
-TJournalEventKind JournalEventKindOfText(std::string_view text) {
-    for (const TEventText& known : EventTexts) {
-        if (known.Kind == jeOther || known.Kind == jePortRestored) {
-            continue; // nothing to find; read as connected
-        }
-        if (known.NamesPort ? text.starts_with(known.Text) : text == known.Text) {
-            return known.Kind;
-        }
-    }
-    return jeOther;
+bool JournalEventNamesPort(TJournalEventKind kind) {
+    return EventTexts[kind < JournalEventKindCount ? kind : jeOther].NamesPort;
 }
 
 bool JournalEventIsFault(TJournalEventKind kind) {

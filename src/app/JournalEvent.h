@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace korvinta {
 
@@ -35,9 +34,8 @@ struct TJournalEvent {
 TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& port = {},
                            std::string detail = {});
 
-// The kind a journal text was made for; jeOther when none. A text "Подключение к" is jeConnected
-// (a restored port reads the same). For entries stored before kinds were kept.
-TJournalEventKind JournalEventKindOfText(std::string_view text);
+// Whether the event's text ends in the port's name.
+bool JournalEventNamesPort(TJournalEventKind kind);
 
 // Whether the event is drawn as a fault (red): failed requests and connections, lost ports.
 bool JournalEventIsFault(TJournalEventKind kind);

@@ -1,24 +1,6 @@
 #include "app/StoredJournalEntry.h"
 
-#include "app/AlarmRule.h"
-
 namespace korvinta {
-
-TStoredCycle StoredCycle(const TSRCParams& params) {
-    TStoredCycle cycle;
-    cycle.State = params.State;
-    cycle.ConditionerCount = params.ConditionerCount;
-    cycle.LimitTemperature = params.LimitTemperature;
-    cycle.InternalTemperature = params.InternalTemperature;
-    cycle.ExternalTemperature = params.ExternalTemperature;
-    cycle.SensorMode = params.SensorMode;
-    cycle.SwitchPeriod = params.SwitchPeriod;
-    cycle.FirmwareVersion = params.FirmwareVersion;
-    for (int n = 1; n <= MaxConditioners; ++n) {
-        cycle.UnitStates[static_cast<std::size_t>(n - 1)] = params.Conditioners[n].UnitState;
-    }
-    return cycle;
-}
 
 TStoredJournalEntry StoredJournalEntry(const TJournal& journal, std::size_t row,
                                        const TSRCParams* params, const TCycleFailure* failure) {
@@ -40,19 +22,6 @@ TStoredJournalEntry StoredJournalEntry(const TJournal& journal, std::size_t row,
         stored.Cycle = StoredCycle(*params);
     }
     return stored;
-}
-
-bool CycleHasFault(const TStoredCycle& cycle) {
-    TSRCParams params;
-    params.ConditionerCount = cycle.ConditionerCount;
-    for (int n = 1; n <= MaxConditioners; ++n) {
-        params.Conditioners[n].UnitState = cycle.UnitStates[static_cast<std::size_t>(n - 1)];
-    }
-    std::uint16_t everyUnit = 0;
-    for (int n = 1; n <= MaxConditioners; ++n) {
-        everyUnit |= ConditionerAlarmBit(n);
-    }
-    return !FindAlarmCauses(params, everyUnit).FaultyConditioners.empty();
 }
 
 } // namespace korvinta

@@ -2,12 +2,13 @@
 
 // A journal entry as the journal store keeps it: the texts the journal list showed, so history
 // reads as it was seen even if the text rules change later, and the raw record of the polling
-// cycle behind it, enough to redraw its temperatures and unit states.
+// cycle behind it (TStoredCycle).
 
 #include "app/CycleFailure.h"
 #include "app/Journal.h"
 #include "app/RegisterMap.h"
 #include "app/SRCParams.h"
+#include "app/StoredCycle.h"
 
 #include <array>
 #include <cstddef>
@@ -17,21 +18,6 @@
 #include <string>
 
 namespace korvinta {
-
-// The fields of a polling cycle's record that history needs.
-struct TStoredCycle {
-    std::uint8_t State = StateGood;
-    std::uint8_t ConditionerCount = 0;
-    std::int16_t LimitTemperature = 0;
-    std::int16_t InternalTemperature = 0;
-    std::int16_t ExternalTemperature = 0;
-    std::uint8_t SensorMode = 0;
-    std::int16_t SwitchPeriod = 0;
-    std::int32_t FirmwareVersion = 0;
-    std::array<std::int32_t, MaxConditioners> UnitStates{};
-
-    bool operator==(const TStoredCycle&) const = default;
-};
 
 struct TStoredJournalEntry {
     std::time_t Time = 0; // UTC seconds
@@ -47,16 +33,10 @@ struct TStoredJournalEntry {
     bool operator==(const TStoredJournalEntry&) const = default;
 };
 
-TStoredCycle StoredCycle(const TSRCParams& params);
-
 // The entry at `row` of the journal with the texts the list shows for it; `params` is the record
 // it was added with, if any, and `failure` why its request failed.
 TStoredJournalEntry StoredJournalEntry(const TJournal& journal, std::size_t row,
                                        const TSRCParams* params,
                                        const TCycleFailure* failure = nullptr);
-
-// Whether an air conditioner within the cycle's count was at fault (anything but off or on, as
-// the alarm counts faults).
-bool CycleHasFault(const TStoredCycle& cycle);
 
 } // namespace korvinta

@@ -3,6 +3,7 @@
 #include "app/AlarmRule.h"
 #include "app/ConditionerTexts.h"
 #include "app/ControllerTexts.h"
+#include "app/RecordFields.h"
 #include "app/RegisterMap.h"
 #include "platform/Exception.h"
 
@@ -10,14 +11,9 @@ namespace korvinta {
 
 nlohmann::ordered_json ConditionerJson(const TConditioner& conditioner) {
     nlohmann::ordered_json json;
-    json["UnitState"] = conditioner.UnitState;
-    json["Mode"] = conditioner.Mode;
-    json["FanSpeed"] = conditioner.FanSpeed;
-    json["SetTemperature"] = conditioner.SetTemperature;
-    json["ErrorCode"] = conditioner.ErrorCode;
-    json["UnitAddress"] = conditioner.UnitAddress;
-    json["ErrorCodeStyle"] = conditioner.ErrorCodeStyle;
-    json["RunningTime"] = conditioner.RunningTime;
+    for (const TConditionerField& field : ConditionerFields) {
+        json[std::string(field.Name)] = field.Value(conditioner);
+    }
     json["StateText"] = StateText(conditioner);
     json["ModeText"] = ModeText(conditioner);
     json["FanSpeedText"] = FanSpeedText(conditioner);
@@ -33,16 +29,9 @@ nlohmann::ordered_json ConditionerJson(const TConditioner& conditioner) {
 
 nlohmann::ordered_json CycleJson(const TSRCParams& params, std::uint16_t alarmMode) {
     nlohmann::ordered_json json;
-    json["State"] = params.State;
-    json["ConditionerCount"] = params.ConditionerCount;
-    json["LimitTemperature"] = params.LimitTemperature;
-    json["Register11"] = params.Register11;
-    json["SwitchPeriod"] = params.SwitchPeriod;
-    json["InternalTemperature"] = params.InternalTemperature;
-    json["ExternalTemperature"] = params.ExternalTemperature;
-    json["Register43"] = params.Register43;
-    json["FirmwareVersion"] = params.FirmwareVersion;
-    json["SensorMode"] = params.SensorMode;
+    for (const TRecordField& field : RecordFields) {
+        json[std::string(field.Name)] = field.Value(params);
+    }
     // The minutes as the window takes them: a negative period turns into a huge unsigned one.
     json["SwitchPeriodText"] =
         FormatDuration(static_cast<std::uint32_t>(std::int32_t{params.SwitchPeriod}));

@@ -12,10 +12,6 @@ void JournalModel::Add(std::time_t when, const TJournalEvent& event, const TSRCP
     endInsertRows();
 }
 
-void JournalModel::Add(std::time_t when, std::string_view event, const TSRCParams* params) {
-    Add(when, TJournalEvent{JournalEventKindOfText(event), std::string(event), {}}, params);
-}
-
 void JournalModel::Clear() {
     beginResetModel();
     journal_.Clear();

@@ -5,7 +5,6 @@
 #include <QAbstractTableModel>
 
 #include <ctime>
-#include <string_view>
 
 namespace korvinta {
 
@@ -17,8 +16,6 @@ public:
     explicit JournalModel(QObject* parent = nullptr);
 
     void Add(std::time_t when, const TJournalEvent& event, const TSRCParams* params);
-    // A text alone, of the kind its words say (tests).
-    void Add(std::time_t when, std::string_view event, const TSRCParams* params);
     void Clear();
     const TJournal& Journal() const { return journal_; }
 

@@ -30,25 +30,6 @@ TEST(JournalColours, StateTextColour) {
     }
 }
 
-// The texts of entries stored before kinds were kept are coloured through their kind.
-TEST(JournalColours, EventBackgroundOfAStoredText) {
-    const std::vector<ColourCase> cases = {
-        {"Ошибка запроса параметров", Red},
-        {"Ошибка подключения к /dev/ttyUSB0", Red},
-        {"Ошибка подключения к ", Red},
-        {"Потеря связи с /dev/ttyUSB0", Red},
-        {"Запрос параметров", std::nullopt},
-        {"Ошибка запроса параметров!", std::nullopt}, // equality for this one
-        {"Подключение к /dev/ttyUSB0", std::nullopt},
-        {"Отключение от /dev/ttyUSB0", std::nullopt},
-        {"Запуск программы", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(EventBackground(JournalEventKindOfText(c.Text)), c.Colour) << c.Text;
-    }
-}
-
 TEST(JournalColours, EventBackgroundByKind) {
     for (int kind = 0; kind < JournalEventKindCount; ++kind) {
         const auto eventKind = static_cast<TJournalEventKind>(kind);

@@ -216,8 +216,8 @@ TEST(StoredJournalEntry, TakesTheTextsTheListShows) {
     params.Conditioners[1].UnitState = 1;
     params.Conditioners[2].UnitState = 2;
     TJournal journal;
-    journal.Add(1797431103, "Запрос параметров", &params);
-    journal.Add(1797431104, "Отключение от /dev/ttyS0", nullptr);
+    journal.Add(1797431103, JournalEvent(jeRequest), &params);
+    journal.Add(1797431104, JournalEvent(jeDisconnected, "/dev/ttyS0"), nullptr);
 
     const TStoredJournalEntry withRecord = StoredJournalEntry(journal, 1, &params);
     EXPECT_EQ(withRecord.Time, 1797431103);

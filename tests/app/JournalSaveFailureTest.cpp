@@ -39,7 +39,7 @@ TJournal LongJournal(int entries) {
     params.ConditionerCount = 9;
     TJournal journal;
     for (int i = 0; i < entries; ++i) {
-        journal.Add(i, "Запрос параметров", &params);
+        journal.Add(i, JournalEvent(jeRequest), &params);
     }
     return journal;
 }

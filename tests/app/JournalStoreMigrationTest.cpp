@@ -3,12 +3,14 @@
 
 #include "app/JournalDatabase.h"
 
+#include "app/JournalColours.h"
 #include "app/StoredEntries.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,51 @@ TEST_F(JournalStoreMigrationTest, ANewerStoreIsReadButNeverWritten) {
     }
     EXPECT_EQ(UserVersion(), 3);
     EXPECT_EQ(Kinds(), expectedKinds_);
+}
+
+// The kinds, and with them the colours, that entries of the first layout get from their texts,
+// both when such a store is read as it is and once it is migrated.
+TEST_F(JournalStoreMigrationTest, EveryTextGainsTheKindItWasWrittenFor) {
+    struct Case {
+        std::string Text;
+        TJournalEventKind Kind;
+        std::optional<TRgb> Colour;
+    };
+    const std::vector<Case> cases = {
+        {"Ошибка запроса параметров", jeRequestFailed, Red},
+        {"Ошибка подключения к /dev/ttyUSB0", jeConnectFailed, Red},
+        {"Ошибка подключения к ", jeConnectFailed, Red},
+        {"Потеря связи с /dev/ttyUSB0", jePortLost, Red},
+        {"Запрос параметров", jeRequest, std::nullopt},
+        {"Ошибка запроса параметров!", jeOther, std::nullopt}, // equality for this one
+        {"Подключение к /dev/ttyUSB0", jeConnected, std::nullopt},
+        {"Отключение от /dev/ttyUSB0", jeDisconnected, std::nullopt},
+        {"Запуск программы", jeStart, std::nullopt},
+        {"", jeOther, std::nullopt},
+    };
+    std::string sql = "DELETE FROM entries;";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        sql += "INSERT OR IGNORE INTO texts(text) VALUES ('" + cases[i].Text + "');" +
+               "INSERT INTO entries VALUES (" + std::to_string(i + 1) + ", " +
+               std::to_string(1000 + i) + ", 't', (SELECT id FROM texts WHERE text = '" +
+               cases[i].Text +
+               "'), 1,1,1,1,1,1,1,1,1, 1, 1, NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL, "
+               "NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL, NULL);";
+    }
+    Sql(sql);
+    for (const bool migrated : {false, true}) {
+        SCOPED_TRACE(migrated ? "migrated" : "read as it is");
+        if (migrated) {
+            TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
+            ASSERT_EQ(UserVersion(), 2);
+        }
+        const std::vector<TJournalEventKind> kinds = Kinds();
+        ASSERT_EQ(kinds.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(kinds[i], cases[i].Kind) << cases[i].Text;
+            EXPECT_EQ(EventBackground(kinds[i]), cases[i].Colour) << cases[i].Text;
+        }
+    }
 }
 
 } // namespace

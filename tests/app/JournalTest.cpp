@@ -47,7 +47,7 @@ TEST_F(Journal, StartsEmpty) {
 
 TEST_F(Journal, EntryWithoutDataHasElevenEmptyCells) {
     TJournal journal;
-    journal.Add(0, "Запуск программы", nullptr);
+    journal.Add(0, JournalEvent(jeStart), nullptr);
     ASSERT_EQ(journal.Count(), 1u);
     const std::vector<std::string> expected = {
         "01/01/70 00:00:00", "Запуск программы", "", "", "", "", "", "", "", "", "", "", ""};
@@ -70,7 +70,7 @@ TEST_F(Journal, EntryWithDataFillsAllNineConditioners) {
     params.Conditioners[9].UnitState = 3;
 
     TJournal journal;
-    journal.Add(60, "Запрос параметров", &params);
+    journal.Add(60, JournalEvent(jeRequest), &params);
     const std::vector<std::string> expected = {"01/01/70 00:01:00",
                                                "Запрос параметров",
                                                "Включён",
@@ -100,7 +100,7 @@ TEST_F(Journal, SensorColumnFollowsSensorMode) {
         params.ExternalTemperature = -12;
         params.InternalTemperature = 31;
         TJournal journal;
-        journal.Add(0, "Запрос параметров", &params);
+        journal.Add(0, JournalEvent(jeRequest), &params);
         EXPECT_EQ(journal.Cell(0, JournalSensorColumn), c.Sensor) << int(c.SensorMode);
     }
 }
@@ -110,16 +110,16 @@ TEST_F(Journal, TemperaturesKeepTheirFullRange) {
     params.LimitTemperature = -32768;
     params.ExternalTemperature = 32767;
     TJournal journal;
-    journal.Add(0, "Запрос параметров", &params);
+    journal.Add(0, JournalEvent(jeRequest), &params);
     EXPECT_EQ(journal.Cell(0, JournalLimitColumn), "-32768");
     EXPECT_EQ(journal.Cell(0, JournalSensorColumn), "32767");
 }
 
 TEST_F(Journal, NewestFirst) {
     TJournal journal;
-    journal.Add(1, "Подключение к /dev/ttyV0", nullptr);
-    journal.Add(2, "Ошибка запроса параметров", nullptr);
-    journal.Add(3, "Подключение к /dev/ttyV0", nullptr);
+    journal.Add(1, JournalEvent(jeConnected, "/dev/ttyV0"), nullptr);
+    journal.Add(2, JournalEvent(jeRequestFailed), nullptr);
+    journal.Add(3, JournalEvent(jeConnected, "/dev/ttyV0"), nullptr);
     ASSERT_EQ(journal.Count(), 3u);
     EXPECT_EQ(journal.Cell(0, 0), "01/01/70 00:00:03");
     EXPECT_EQ(journal.Cell(1, 1), "Ошибка запроса параметров");
@@ -130,12 +130,12 @@ TEST_F(Journal, NewestFirst) {
 
 TEST_F(Journal, ClearEmptiesAndAcceptsNewEntries) {
     TJournal journal;
-    journal.Add(1, "Запуск программы", nullptr);
-    journal.Add(2, "Подключение к /dev/ttyV0", nullptr);
+    journal.Add(1, JournalEvent(jeStart), nullptr);
+    journal.Add(2, JournalEvent(jeConnected, "/dev/ttyV0"), nullptr);
     journal.Clear();
     EXPECT_TRUE(journal.Empty());
     TSRCParams params;
-    journal.Add(3, "Запрос параметров", &params);
+    journal.Add(3, JournalEvent(jeRequest), &params);
     ASSERT_EQ(journal.Count(), 1u);
     EXPECT_EQ(journal.EventText(0), "Запрос параметров");
     EXPECT_EQ(journal.Cell(0, 2), "Выключен");
@@ -143,9 +143,9 @@ TEST_F(Journal, ClearEmptiesAndAcceptsNewEntries) {
 
 TEST_F(Journal, CopyIsIndependent) {
     TJournal journal;
-    journal.Add(1, "Запуск программы", nullptr);
+    journal.Add(1, JournalEvent(jeStart), nullptr);
     const TJournal snapshot = journal;
-    journal.Add(2, "Отключение от /dev/ttyV0", nullptr);
+    journal.Add(2, JournalEvent(jeDisconnected, "/dev/ttyV0"), nullptr);
     ASSERT_EQ(snapshot.Count(), 1u);
     EXPECT_EQ(snapshot.EventText(0), "Запуск программы");
     EXPECT_EQ(journal.Count(), 2u);

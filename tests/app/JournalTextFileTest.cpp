@@ -69,33 +69,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JournalTextFile,
     ::testing::Values(
         TextCase{"Empty", [](TJournal&) {}, Header},
-        TextCase{"EntryWithoutData", [](TJournal& j) { j.Add(0, "Запуск программы", nullptr); },
+        TextCase{"EntryWithoutData", [](TJournal& j) { j.Add(0, JournalEvent(jeStart), nullptr); },
                  Header + "01/01/70 00:00:00;" + Start + ";;;;;;;;;;;\r\n"},
         TextCase{"NewestFirst",
                  [](TJournal& j) {
-                     j.Add(0, "Запуск программы", nullptr);
-                     j.Add(1, "Подключение к /dev/ttyV0", nullptr);
+                     j.Add(0, JournalEvent(jeStart), nullptr);
+                     j.Add(1, JournalEvent(jeConnected, "/dev/ttyV0"), nullptr);
                  },
                  Header + "01/01/70 00:00:01;" + Connect + ";;;;;;;;;;;\r\n" +
                      "01/01/70 00:00:00;" + Start + ";;;;;;;;;;;\r\n"},
-        TextCase{"EntryWithData", [](TJournal& j) { j.Add(0, "Запрос параметров", &threeUnits); },
-                 Header + "01/01/70 00:00:00;" + Request + ";" + On + ";" + Off + ";" + NoLink +
-                     ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off +
-                     ";40;41\r\n"},
-        TextCase{"LettersWindows1251Has", [](TJournal& j) { j.Add(0, "Ёлка ёж №5 € «»", nullptr); },
+        TextCase{
+            "EntryWithData", [](TJournal& j) { j.Add(0, JournalEvent(jeRequest), &threeUnits); },
+            Header + "01/01/70 00:00:00;" + Request + ";" + On + ";" + Off + ";" + NoLink + ";" +
+                Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";" + Off + ";40;41\r\n"},
+        TextCase{"LettersWindows1251Has",
+                 [](TJournal& j) {
+                     j.Add(0, TJournalEvent{jeOther, "Ёлка ёж №5 € «»", {}}, nullptr);
+                 },
                  Header +
                      "01/01/70 00:00:00;\xA8\xEB\xEA\xE0 \xB8\xE6 \xB9"
                      "5 \x88 \xAB\xBB" +
                      ";;;;;;;;;;;\r\n"},
         TextCase{"CharactersOutsideWindows1251",
-                 [](TJournal& j) { j.Add(0, "Порт 中 😀 ä;x", nullptr); },
+                 [](TJournal& j) {
+                     j.Add(0, TJournalEvent{jeOther, "Порт 中 😀 ä;x", {}}, nullptr);
+                 },
                  Header + "01/01/70 00:00:00;\xCF\xEE\xF0\xF2 ? ? ?;x;;;;;;;;;;;\r\n"},
         TextCase{"InvalidUtf8",
                  [](TJournal& j) {
                      j.Add(0,
-                           std::string("a\xFF"
-                                       "b\xD0",
-                                       4),
+                           TJournalEvent{jeOther,
+                                         std::string("a\xFF"
+                                                     "b\xD0",
+                                                     4),
+                                         {}},
                            nullptr);
                  },
                  Header + "01/01/70 00:00:00;a?b?;;;;;;;;;;;\r\n"}),
@@ -118,7 +125,7 @@ TEST_F(JournalTextFileSave, ReplacesAnExistingFile) {
 TEST_F(JournalTextFileSave, ReportsProgressUpToTheTotal) {
     TJournal journal;
     for (int i = 0; i < 10000; ++i) {
-        journal.Add(i, "Запуск программы", nullptr);
+        journal.Add(i, JournalEvent(jeStart), nullptr);
     }
     std::vector<std::size_t> reports;
     const auto outcome = SaveJournalText(journal, folder_.Path() / "journal.csv",
@@ -139,7 +146,7 @@ TEST_F(JournalTextFileSave, ManyDifferentTexts) {
     TJournal journal;
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
-        journal.Add(0, "Подключение к порту " + std::to_string(i), nullptr);
+        journal.Add(0, JournalEvent(jeConnected, "порту " + std::to_string(i)), nullptr);
     }
     for (int i = 2999; i >= 0; --i) {
         expected += "01/01/70 00:00:00;" + Connect.substr(0, 14) + "\xEF\xEE\xF0\xF2\xF3 " +

@@ -141,12 +141,14 @@ TEST_F(JournalWorkbook, RowsAreTheListNewestFirst) {
     params.ExternalTemperature = 41;
     params.Conditioners[1].UnitState = 1;
     params.Conditioners[2].UnitState = 254;
-    journal_.Add(0, "Запуск программы", nullptr);
-    journal_.Add(1, "Подключение к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-                 nullptr);
-    journal_.Add(2, "Запрос параметров", &params);
-    journal_.Add(3, "Ошибка запроса параметров", nullptr);
-    journal_.Add(4, "Ёлка 中 😀 <&> \"quoted\"", nullptr);
+    journal_.Add(0, JournalEvent(jeStart), nullptr);
+    journal_.Add(
+        1,
+        JournalEvent(jeConnected, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+        nullptr);
+    journal_.Add(2, JournalEvent(jeRequest), &params);
+    journal_.Add(3, JournalEvent(jeRequestFailed), nullptr);
+    journal_.Add(4, TJournalEvent{jeOther, "Ёлка 中 😀 <&> \"quoted\"", {}}, nullptr);
     const auto sheets = SaveAndRead();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0].Rows, 6);
@@ -158,7 +160,7 @@ TEST_F(JournalWorkbook, RowsAreTheListNewestFirst) {
 
 TEST_F(JournalWorkbook, ColumnsFitTheirLongestText) {
     const std::string port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    journal_.Add(0, "Подключение к " + port, nullptr);
+    journal_.Add(0, JournalEvent(jeConnected, port), nullptr);
     const auto sheets = SaveAndRead();
     ASSERT_EQ(sheets.size(), 1u);
     const auto& widths = sheets[0].Widths;
@@ -175,7 +177,8 @@ TEST_F(JournalWorkbook, ColumnsFitTheirLongestText) {
 
 TEST_F(JournalWorkbook, LongJournalContinuesOnMoreSheets) {
     for (int i = 0; i < 7; ++i) {
-        journal_.Add(i, "Запуск программы " + std::to_string(i), nullptr);
+        journal_.Add(i, TJournalEvent{jeOther, "Запуск программы " + std::to_string(i), {}},
+                     nullptr);
     }
     const auto sheets = SaveAndRead(3);
     ASSERT_EQ(sheets.size(), 3u);

@@ -5,6 +5,7 @@
 // the link come and go with the simulator.
 
 #include "app/ModBusThread.h"
+#include "app/RecordFields.h"
 #include "app/RegisterMap.h"
 #include "platform/SerialPortList.h"
 #include "platform/ServeMainThread.h"
@@ -24,27 +25,17 @@ namespace korvinta::test {
 
 // Every value of two records but State.
 inline void ExpectSameValues(const TSRCParams& actual, const TSRCParams& expected) {
-    EXPECT_EQ(actual.ConditionerCount, expected.ConditionerCount);
-    EXPECT_EQ(actual.LimitTemperature, expected.LimitTemperature);
-    EXPECT_EQ(actual.Register11, expected.Register11);
-    EXPECT_EQ(actual.SwitchPeriod, expected.SwitchPeriod);
-    EXPECT_EQ(actual.InternalTemperature, expected.InternalTemperature);
-    EXPECT_EQ(actual.ExternalTemperature, expected.ExternalTemperature);
-    EXPECT_EQ(actual.Register43, expected.Register43);
-    EXPECT_EQ(actual.FirmwareVersion, expected.FirmwareVersion);
-    EXPECT_EQ(actual.SensorMode, expected.SensorMode);
+    for (const TRecordField& field : RecordFields) {
+        if (field.Name != "State") {
+            EXPECT_EQ(field.Value(actual), field.Value(expected)) << field.Name;
+        }
+    }
     for (int n = 1; n <= MaxConditioners; ++n) {
         SCOPED_TRACE("air conditioner " + std::to_string(n));
-        const TConditioner& a = actual.Conditioners[n];
-        const TConditioner& e = expected.Conditioners[n];
-        EXPECT_EQ(a.UnitState, e.UnitState);
-        EXPECT_EQ(a.Mode, e.Mode);
-        EXPECT_EQ(a.FanSpeed, e.FanSpeed);
-        EXPECT_EQ(a.SetTemperature, e.SetTemperature);
-        EXPECT_EQ(a.ErrorCode, e.ErrorCode);
-        EXPECT_EQ(a.UnitAddress, e.UnitAddress);
-        EXPECT_EQ(a.ErrorCodeStyle, e.ErrorCodeStyle);
-        EXPECT_EQ(a.RunningTime, e.RunningTime);
+        for (const TConditionerField& field : ConditionerFields) {
+            EXPECT_EQ(field.Value(actual.Conditioners[n]), field.Value(expected.Conditioners[n]))
+                << field.Name;
+        }
     }
 }
 

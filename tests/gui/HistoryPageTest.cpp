@@ -67,7 +67,7 @@ protected:
     }
 
     // Stores an entry as the window does, and adds it to a journal list for comparison.
-    void Store(std::time_t when, const std::string& event, const TSRCParams* params = nullptr) {
+    void Store(std::time_t when, const TJournalEvent& event, const TSRCParams* params = nullptr) {
         list_.Add(when, event, params);
         TJournal journal;
         journal.Add(when, event, params);
@@ -138,10 +138,10 @@ protected:
 TEST_F(HistoryPageTest, SpanChoiceChoosesTheEntries) {
     const std::time_t now = QDateTime::currentSecsSinceEpoch();
     const TSRCParams cycle = Cycle(20);
-    Store(now - 12 * Day, "Запрос параметров", &cycle);
-    Store(now - 3 * Day, "Запрос параметров", &cycle);
-    Store(now - 5 * Hour, "Запрос параметров", &cycle);
-    Store(now - 30 * Minute, "Запрос параметров", &cycle);
+    Store(now - 12 * Day, JournalEvent(jeRequest), &cycle);
+    Store(now - 3 * Day, JournalEvent(jeRequest), &cycle);
+    Store(now - 5 * Hour, JournalEvent(jeRequest), &cycle);
+    Store(now - 30 * Minute, JournalEvent(jeRequest), &cycle);
     ASSERT_NO_FATAL_FAILURE(Open());
 
     EXPECT_EQ(Child<QComboBox>("CBHistorySpan")->currentText().toStdString(), "Последние сутки");
@@ -181,10 +181,10 @@ TEST_F(HistoryPageTest, TableIsNewestFirstWithTheJournalsTextsAndColours) {
     const std::time_t now = QDateTime::currentSecsSinceEpoch();
     const TSRCParams cool = Cycle(20);
     const TSRCParams hot = Cycle(30, true);
-    Store(now - 50 * Minute, "Запуск программы");
-    Store(now - 40 * Minute, "Ошибка подключения к /dev/ttyUSB0");
-    Store(now - 30 * Minute, "Запрос параметров", &cool);
-    Store(now - 20 * Minute, "Запрос параметров", &hot);
+    Store(now - 50 * Minute, JournalEvent(jeStart));
+    Store(now - 40 * Minute, JournalEvent(jeConnectFailed, "/dev/ttyUSB0"));
+    Store(now - 30 * Minute, JournalEvent(jeRequest), &cool);
+    Store(now - 20 * Minute, JournalEvent(jeRequest), &hot);
     ASSERT_NO_FATAL_FAILURE(Open());
 
     ASSERT_EQ(Table().rowCount(), 4);
@@ -232,11 +232,11 @@ TEST_F(HistoryPageTest, TableIsNewestFirstWithTheJournalsTextsAndColours) {
 TEST_F(HistoryPageTest, FilterByEventAndSaveWhatIsShown) {
     const std::time_t now = QDateTime::currentSecsSinceEpoch();
     const TSRCParams cycle = Cycle(20);
-    Store(now - 50 * Minute, "Запуск программы");
-    Store(now - 40 * Minute, "Запрос параметров", &cycle);
-    Store(now - 30 * Minute, "Потеря связи с /dev/ttyUSB0");
-    Store(now - 20 * Minute, "Запрос параметров", &cycle);
-    Store(now - 10 * Minute, "Восстановление связи с /dev/ttyUSB0");
+    Store(now - 50 * Minute, JournalEvent(jeStart));
+    Store(now - 40 * Minute, JournalEvent(jeRequest), &cycle);
+    Store(now - 30 * Minute, JournalEvent(jePortLost, "/dev/ttyUSB0"));
+    Store(now - 20 * Minute, JournalEvent(jeRequest), &cycle);
+    Store(now - 10 * Minute, TJournalEvent{jeOther, "Восстановление связи с /dev/ttyUSB0", {}});
     ASSERT_NO_FATAL_FAILURE(Open());
 
     auto* filter = Child<QComboBox>("CBHistoryEvent");
@@ -284,7 +284,7 @@ TEST_F(HistoryPageTest, ChartZoomsPansAndResets) {
     const std::time_t now = QDateTime::currentSecsSinceEpoch();
     for (int i = 0; i < 60; ++i) {
         const TSRCParams cycle = Cycle(static_cast<std::int16_t>(15 + i % 10));
-        Store(now - Hour + 60 * i, "Запрос параметров", &cycle);
+        Store(now - Hour + 60 * i, JournalEvent(jeRequest), &cycle);
     }
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Choose("CBHistorySpan", QStringLiteral("Последний час")));
@@ -352,8 +352,8 @@ TEST_F(HistoryPageTest, MissingOrUnreadableStoreIsToldInRussian) {
 TEST_F(HistoryPageTest, ANewerRequestSupersedesAnOlderOne) {
     const std::time_t now = QDateTime::currentSecsSinceEpoch();
     const TSRCParams cycle = Cycle(20);
-    Store(now - 3 * Day, "Запрос параметров", &cycle);
-    Store(now - 30 * Minute, "Запрос параметров", &cycle);
+    Store(now - 3 * Day, JournalEvent(jeRequest), &cycle);
+    Store(now - 30 * Minute, JournalEvent(jeRequest), &cycle);
     ASSERT_NO_FATAL_FAILURE(Open());
     QSignalSpy loaded(page_.get(), &HistoryPage::Loaded);
     // Both asked before either is read: only the last is shown.
@@ -375,7 +375,7 @@ TEST_F(HistoryPageTest, APageClosedWhileReadingGoesQuietly) {
     TJournal journal;
     const TSRCParams cycle = Cycle(20);
     for (int i = 0; i < 20000; ++i) {
-        journal.Add(now - 6 * Day + 20 * i, "Запрос параметров", &cycle);
+        journal.Add(now - 6 * Day + 20 * i, JournalEvent(jeRequest), &cycle);
         entries.push_back(StoredJournalEntry(journal, 0, &cycle));
     }
     TJournalDatabase(StorePath(), TJournalDatabase::ReadWrite).InsertAll(entries);

@@ -32,12 +32,12 @@ TEST(JournalModelTest, EntriesGoOnTopAndAreColoured) {
     JournalModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.Add(1000, "Запуск программы", nullptr);
+    model.Add(1000, JournalEvent(jeStart), nullptr);
     const TSRCParams hot = Record(0, 40, 41);
-    model.Add(2000, "Запрос параметров", &hot);
-    model.Add(3000, "Ошибка запроса параметров", nullptr);
+    model.Add(2000, JournalEvent(jeRequest), &hot);
+    model.Add(3000, JournalEvent(jeRequestFailed), nullptr);
     const TSRCParams cool = Record(255, 40, 40);
-    model.Add(4000, "Запрос параметров", &cool);
+    model.Add(4000, JournalEvent(jeRequest), &cool);
 
     ASSERT_EQ(model.rowCount(), 4);
     ASSERT_EQ(inserted.count(), 4);
@@ -77,11 +77,11 @@ TEST(JournalModelTest, ClearingEmptiesTheListAndItTakesNewEntries) {
     JournalModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (int i = 0; i < 5; ++i) {
-        model.Add(1000 + i, "Запрос параметров", nullptr);
+        model.Add(1000 + i, JournalEvent(jeRequest), nullptr);
     }
     model.Clear();
     EXPECT_EQ(model.rowCount(), 0);
-    model.Add(2000, "Отключение от /dev/ttyUSB0", nullptr);
+    model.Add(2000, JournalEvent(jeDisconnected, "/dev/ttyUSB0"), nullptr);
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), "Отключение от /dev/ttyUSB0");
 }

@@ -88,9 +88,9 @@ protected:
         TSRCParams params;
         params.ConditionerCount = 2;
         params.Conditioners[1].UnitState = 1;
-        journal_.Add(0, "Запуск программы", nullptr);
+        journal_.Add(0, JournalEvent(jeStart), nullptr);
         for (int i = 1; i < entries; ++i) {
-            journal_.Add(i, "Запрос параметров", &params);
+            journal_.Add(i, JournalEvent(jeRequest), &params);
         }
     }
     void NoSpreadsheetApplication() {
