@@ -40,7 +40,7 @@ std::optional<TRgb> StateTextColour(std::string_view state) {
 std::optional<TRgb> EventBackground(std::string_view event) {
     if (event == "Ошибка запроса параметров" ||
         event.find("Ошибка подключения к") != std::string_view::npos ||
-        event.find("Потеря связи с") != std::string_view::npos) {
+        event.find("Потеря связи с") != std::string_view::npos || event.starts_with("Нет звука:")) {
         return Red;
     }
     return std::nullopt;

@@ -11,7 +11,7 @@
 #include "app/StoredJournalEntry.h"
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
-#include "gui/AlarmPlayer.h"
+#include "gui/AlarmSoundThread.h"
 #include "gui/BusMonitorPage.h"
 #include "gui/ControllerSearchDialog.h"
 #include "gui/HistoryPage.h"
@@ -102,8 +102,9 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
       settingsFile_(std::move(settingsFile)), store_(std::move(journalStoreFile)),
       sound_(sound ? std::move(sound)
-                   : std::make_unique<AlarmPlayer>(std::filesystem::path(alarmFile).parent_path())),
-      alarm_(*sound_) {
+                   : std::make_unique<AlarmSoundThread>(
+                         std::filesystem::path(alarmFile).parent_path())),
+      desktopSound_(dynamic_cast<AlarmSoundThread*>(sound_.get())), alarm_(*sound_) {
     settings_.AlarmFile = std::move(alarmFile);
     InitResources();
     ui_->setupUi(this);
@@ -150,6 +151,10 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     storeNoticeTimer_.setInterval(500);
     connect(&storeNoticeTimer_, &QTimer::timeout, this, [this] { ShowStoreNotices(); });
     storeNoticeTimer_.start();
+    if (desktopSound_ != nullptr) {
+        connect(desktopSound_, &AlarmSoundThread::SoundSystemChanged, this,
+                [this](TSoundSystemChange change) { SoundSystemChanged(change); });
+    }
 
     FormCreate();
 
@@ -600,8 +605,29 @@ void TForm1::ShowFreshness() {
     FormResize();
 }
 
+// A missing sound system is told while the sound is on, and its reason in the tooltip; the panel
+// grows for that text.
 void TForm1::ShowSoundState() {
-    panels_[SoundPanel]->setText(settings_.SoundMode ? "Звук: ВКЛ" : "Звук: ВЫКЛ");
+    const QString fault = desktopSound_ != nullptr ? desktopSound_->Fault() : QString();
+    const QString text = !settings_.SoundMode ? QStringLiteral("Звук: ВЫКЛ")
+                         : fault.isEmpty()    ? QStringLiteral("Звук: ВКЛ")
+                                           : QStringLiteral("Звук: нет звуковой системы");
+    QLabel* panel = panels_[SoundPanel];
+    panel->setText(text);
+    panel->setToolTip(fault.left(1).toUpper() + fault.mid(1));
+    const int margins = 2 * panel->frameWidth() + 8;
+    panel->setFixedWidth(
+        std::max(PanelWidths[SoundPanel], panel->fontMetrics().horizontalAdvance(text) + margins));
+    FormResize();
+}
+
+void TForm1::SoundSystemChanged(TSoundSystemChange change) {
+    ShowSoundState();
+    if (change == sscLost) {
+        AddJournal("Нет звука: " + desktopSound_->Fault().toStdString());
+    } else if (change == sscBack) {
+        AddJournal("Звуковая система доступна");
+    }
 }
 
 void TForm1::PlayAlarm(std::uint8_t mode) {
@@ -620,7 +646,7 @@ void TForm1::FormResize() {
     int rest = width();
     for (std::size_t index = 0; index < panels_.size(); ++index) {
         if (index != VersionPanel) {
-            rest -= PanelWidths[index];
+            rest -= panels_[index]->minimumWidth();
         }
     }
     if (linkPanel_ != nullptr && !linkPanel_->isHidden()) {

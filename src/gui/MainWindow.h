@@ -6,6 +6,7 @@
 #include "app/JournalStore.h"
 #include "app/ModBusThread.h"
 #include "app/ProgramSettings.h"
+#include "app/SoundSystemWatch.h"
 #include "gui/MainWindowLink.h"
 
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class TForm1;
 namespace korvinta {
 
 class AlarmBanner;
+class AlarmSoundThread;
 class BusMonitorPage;
 class LinkStatusPanel;
 class TIOMonitor;
@@ -43,8 +45,8 @@ class TForm1 final : public QMainWindow, public IMainWindowLink {
 public:
     // settingsFile is read now and written when the window closes; alarmFile is where the alarm
     // sound is looked for (its folder is the program's); every journal entry is also kept in the
-    // journal store at journalStoreFile. The alarm plays on the desktop's audio device unless
-    // another sound is given.
+    // journal store at journalStoreFile. The alarm plays on the desktop's audio device, from a
+    // thread of its own, unless another sound is given.
     TForm1(std::filesystem::path settingsFile, std::string alarmFile,
            std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound = nullptr,
            QWidget* parent = nullptr);
@@ -108,6 +110,8 @@ private:
     // The message panel: why a connection failed, or what the journal store has to say.
     void ShowStatusMessage(const std::string& reason);
     void ShowStoreNotices();
+    // The sound panel and the journal follow whether the desktop's sound system is there.
+    void SoundSystemChanged(TSoundSystemChange change);
     void ShowPicture();
     std::string PortName() const;
 
@@ -124,6 +128,7 @@ private:
     TJournalStore store_;
     QTimer storeNoticeTimer_;
     std::unique_ptr<IAlarmSound> sound_;
+    AlarmSoundThread* desktopSound_ = nullptr; // sound_ when it is the desktop's
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
     TDataFreshness freshness_;

@@ -41,6 +41,8 @@ TEST(JournalColours, EventBackground) {
         {"Подключение к /dev/ttyUSB0", std::nullopt},
         {"Отключение от /dev/ttyUSB0", std::nullopt},
         {"Запуск программы", std::nullopt},
+        {"Нет звука: звуковая система не отвечает дольше 2 с", Red},
+        {"Звуковая система доступна", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
