@@ -605,8 +605,7 @@ void TForm1::ShowFreshness() {
     FormResize();
 }
 
-// A missing sound system is told while the sound is on, and its reason in the tooltip; the panel
-// grows for that text.
+// A missing sound system is told while the sound is on, and its reason in the tooltip.
 void TForm1::ShowSoundState() {
     const QString fault = desktopSound_ != nullptr ? desktopSound_->Fault() : QString();
     const QString text = !settings_.SoundMode ? QStringLiteral("Звук: ВЫКЛ")
@@ -615,10 +614,14 @@ void TForm1::ShowSoundState() {
     QLabel* panel = panels_[SoundPanel];
     panel->setText(text);
     panel->setToolTip(fault.left(1).toUpper() + fault.mid(1));
+    // The message panel, mostly empty, gives the width the longer text needs: the version panel
+    // keeps its own.
     const int margins = 2 * panel->frameWidth() + 8;
-    panel->setFixedWidth(
-        std::max(PanelWidths[SoundPanel], panel->fontMetrics().horizontalAdvance(text) + margins));
-    FormResize();
+    const int extra =
+        std::clamp(panel->fontMetrics().horizontalAdvance(text) + margins - PanelWidths[SoundPanel],
+                   0, PanelWidths[MessagePanel] / 2);
+    panel->setFixedWidth(PanelWidths[SoundPanel] + extra);
+    panels_[MessagePanel]->setFixedWidth(PanelWidths[MessagePanel] - extra);
 }
 
 void TForm1::SoundSystemChanged(TSoundSystemChange change) {
@@ -646,7 +649,7 @@ void TForm1::FormResize() {
     int rest = width();
     for (std::size_t index = 0; index < panels_.size(); ++index) {
         if (index != VersionPanel) {
-            rest -= panels_[index]->minimumWidth();
+            rest -= PanelWidths[index];
         }
     }
     if (linkPanel_ != nullptr && !linkPanel_->isHidden()) {

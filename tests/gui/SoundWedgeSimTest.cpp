@@ -125,6 +125,11 @@ TEST_F(SoundWedgeTest, TheWindowGoesOnAndClosesInTime) {
     const std::string reason = Find<QLabel>("StatusPanel1")->toolTip().toStdString();
     EXPECT_NE(reason.find(server_->Address()), std::string::npos) << reason;
     EXPECT_EQ(CountEventsStarting("Нет звука: "), 1u);
+    // The longer text is whole, and the version panel keeps its width.
+    auto* soundPanel = Find<QLabel>("StatusPanel1");
+    EXPECT_LE(soundPanel->fontMetrics().horizontalAdvance(soundPanel->text()),
+              soundPanel->contentsRect().width());
+    EXPECT_EQ(Find<QLabel>("StatusPanel0")->width() + soundPanel->width(), 280 + 85);
 
     Find<QPushButton>("BConnect")->click();
     ASSERT_NE(window_->PollingThread(), nullptr) << JournalCell(0, 1);
