@@ -15,7 +15,8 @@ namespace korvinta {
 // "Нет связи" and anything with "Ошибка" red.
 std::optional<TRgb> StateTextColour(std::string_view state);
 
-// Background of a journal event: red for failed requests, failed connections and lost ports.
+// Background of a journal event: red for failed requests, failed connections, lost ports
+// and a lost alarm sound.
 std::optional<TRgb> EventBackground(TJournalEventKind kind);
 
 // Text colour of the sensor temperature: red when it is above the limit. Both are read as

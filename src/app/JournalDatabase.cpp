@@ -121,7 +121,7 @@ TJournalEventKind FirstLayoutKind(std::string_view text) {
             continue;
         }
         const std::string known = JournalEvent(kind).Text;
-        if (JournalEventNamesPort(kind) ? text.starts_with(known) : text == known) {
+        if (JournalEventNamesSubject(kind) ? text.starts_with(known) : text == known) {
             return kind;
         }
     }

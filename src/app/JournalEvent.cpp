@@ -8,7 +8,7 @@ namespace {
 struct TEventText {
     TJournalEventKind Kind;
     const char* Text;
-    bool NamesPort;
+    bool NamesSubject;
 };
 
 // In the order of the kinds' numbers.
@@ -22,21 +22,25 @@ constexpr TEventText EventTexts[JournalEventKindCount] = {
     {jeRequestFailed, "Ошибка запроса параметров", false},
     {jePortLost, "Потеря связи с ", true},
     {jePortRestored, "Подключение к ", true},
+    {jeSoundLost, "Нет звука: ", true},
+    {jeSoundBack, "Звуковая система доступна", false},
 };
 
 } // namespace
 
-TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& port, std::string detail) {
+TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& subject, std::string detail) {
     const TEventText& text = EventTexts[kind < JournalEventKindCount ? kind : jeOther];
-    return {kind, text.NamesPort ? text.Text + port : std::string(text.Text), std::move(detail)};
+    return {kind, text.NamesSubject ? text.Text + subject : std::string(text.Text),
+            std::move(detail)};
 }
 
-bool JournalEventNamesPort(TJournalEventKind kind) {
-    return EventTexts[kind < JournalEventKindCount ? kind : jeOther].NamesPort;
+bool JournalEventNamesSubject(TJournalEventKind kind) {
+    return EventTexts[kind < JournalEventKindCount ? kind : jeOther].NamesSubject;
 }
 
 bool JournalEventIsFault(TJournalEventKind kind) {
-    return kind == jeConnectFailed || kind == jeRequestFailed || kind == jePortLost;
+    return kind == jeConnectFailed || kind == jeRequestFailed || kind == jePortLost ||
+           kind == jeSoundLost;
 }
 
 } // namespace korvinta

@@ -19,8 +19,10 @@ enum TJournalEventKind : std::uint8_t {
     jeRequestFailed = 6, // "Ошибка запроса параметров"
     jePortLost = 7,      // "Потеря связи с " + port
     jePortRestored = 8,  // "Подключение к " + port, after a loss
+    jeSoundLost = 9,     // "Нет звука: " + reason
+    jeSoundBack = 10,    // "Звуковая система доступна"
 };
-constexpr int JournalEventKindCount = 9;
+constexpr int JournalEventKindCount = 11;
 
 struct TJournalEvent {
     TJournalEventKind Kind = jeOther;
@@ -30,14 +32,16 @@ struct TJournalEvent {
     bool operator==(const TJournalEvent&) const = default;
 };
 
-// The event of this kind, with the port's name where its text names one.
-TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& port = {},
+// The event of this kind; its text ends in `subject` where it names one (the port's name, or why
+// the sound was lost).
+TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& subject = {},
                            std::string detail = {});
 
-// Whether the event's text ends in the port's name.
-bool JournalEventNamesPort(TJournalEventKind kind);
+// Whether the event's text ends in a subject.
+bool JournalEventNamesSubject(TJournalEventKind kind);
 
-// Whether the event is drawn as a fault (red): failed requests and connections, lost ports.
+// Whether the event is drawn as a fault (red): failed requests and connections, lost ports, a
+// lost alarm sound.
 bool JournalEventIsFault(TJournalEventKind kind);
 
 } // namespace korvinta

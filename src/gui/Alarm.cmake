@@ -7,7 +7,8 @@ include(GNUInstallDirs)
 target_sources(korvinta_gui PRIVATE
     AlarmBanner.cpp AlarmBanner.h
     AlarmFile.cpp AlarmFile.h
-    AlarmPlayer.cpp AlarmPlayer.h)
+    AlarmPlayer.cpp AlarmPlayer.h
+    AlarmSoundThread.cpp AlarmSoundThread.h)
 target_link_libraries(korvinta_gui PUBLIC Qt6::Multimedia)
 
 add_executable(korvinta_make_alarm_wav tools/MakeAlarmWav.cpp)

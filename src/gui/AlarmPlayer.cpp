@@ -2,17 +2,17 @@
 
 #include "gui/AlarmFile.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 #include <utility>
 
 namespace korvinta {
 
 AlarmPlayer::AlarmPlayer(std::filesystem::path programDir, QObject* parent)
-    : QObject(parent), programDir_(std::move(programDir)) {
-    effect_.setLoopCount(QSoundEffect::Infinite);
-    // Queued: the effect is not given a new source from inside its own signal.
-    connect(&effect_, &QSoundEffect::statusChanged, this, &AlarmPlayer::FallBackOnError,
-            Qt::QueuedConnection);
-}
+    : QObject(parent), programDir_(std::move(programDir)) {}
+
+AlarmPlayer::~AlarmPlayer() = default;
 
 QUrl AlarmPlayer::BuiltInSound() {
     return QUrl(QStringLiteral("qrc:/korvinta/alarm.wav"));
@@ -24,27 +24,62 @@ void AlarmPlayer::PlayLooping(const std::string& file) {
                             ? BuiltInSound()
                             : QUrl::fromLocalFile(QString::fromStdString(resolved.string()));
     wanted_ = true;
-    if (effect_.source() != source) {
-        effect_.setSource(source);
+    QSoundEffect& effect = Effect();
+    if (effect.source() != source) {
+        effect.setSource(source);
     }
     // Stopping first makes every start begin at the beginning of the sound.
-    effect_.stop();
-    effect_.play();
+    effect.stop();
+    effect.play();
 }
 
 void AlarmPlayer::Stop() {
     wanted_ = false;
-    effect_.stop();
+    if (effect_) {
+        effect_->stop();
+    }
+}
+
+bool AlarmPlayer::FollowOutput() {
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    // A sound made while there was no output stays silent even once there is one.
+    if (!output.isNull() && (!effect_ || effect_->audioDevice().id() != output.id())) {
+        MakeEffect(output, Source());
+        if (wanted_) {
+            effect_->play();
+        }
+    }
+    emit OutputFollowed(!output.isNull());
+    return !output.isNull();
+}
+
+QSoundEffect& AlarmPlayer::Effect() {
+    if (!effect_) {
+        MakeEffect(QMediaDevices::defaultAudioOutput(), QUrl());
+    }
+    return *effect_;
+}
+
+void AlarmPlayer::MakeEffect(const QAudioDevice& output, const QUrl& source) {
+    effect_ = std::make_unique<QSoundEffect>(output);
+    effect_->setLoopCount(QSoundEffect::Infinite);
+    if (!source.isEmpty()) {
+        effect_->setSource(source);
+    }
+    // Queued: the effect is not given a new source from inside its own signal.
+    connect(effect_.get(), &QSoundEffect::statusChanged, this, &AlarmPlayer::FallBackOnError,
+            Qt::QueuedConnection);
 }
 
 // An unreadable file is not reported; the alarm must still be heard.
 void AlarmPlayer::FallBackOnError() {
-    if (effect_.status() != QSoundEffect::Error || effect_.source() == BuiltInSound()) {
+    if (!effect_ || effect_->status() != QSoundEffect::Error ||
+        effect_->source() == BuiltInSound()) {
         return;
     }
-    effect_.setSource(BuiltInSound());
+    effect_->setSource(BuiltInSound());
     if (wanted_) {
-        effect_.play();
+        effect_->play();
     }
 }
 

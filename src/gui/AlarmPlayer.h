@@ -9,30 +9,46 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <memory>
 
 namespace korvinta {
 
+// Lives on one thread, the one that calls it; the first sound made connects to the desktop's
+// sound system, which may hold that thread (see AlarmSoundThread).
 class AlarmPlayer : public QObject, public IAlarmSound {
     Q_OBJECT
 
 public:
     // programDir: the folder the installed copy of the sound is found from.
     explicit AlarmPlayer(std::filesystem::path programDir, QObject* parent = nullptr);
+    ~AlarmPlayer() override;
 
     // Plays the file, the installed copy when it is missing, or the built-in sound when neither
     // can be played, endlessly and from its beginning.
     void PlayLooping(const std::string& file) override;
     void Stop() override;
 
+    // Follows the desktop's default output: when it is another than the one the sound was made
+    // for (the sound system came back, the operator chose another device), the sound is made
+    // anew there, and goes on when it was playing. False when the sound system has no output;
+    // OutputFollowed tells the same.
+    bool FollowOutput();
+
     // What plays or played last: a local file or BuiltInSound().
-    QUrl Source() const { return effect_.source(); }
+    QUrl Source() const { return effect_ ? effect_->source() : QUrl(); }
     static QUrl BuiltInSound();
 
+signals:
+    void OutputFollowed(bool hasOutput);
+
 private:
+    // The effect, made on first use on the calling thread.
+    QSoundEffect& Effect();
+    void MakeEffect(const QAudioDevice& output, const QUrl& source);
     void FallBackOnError();
 
     std::filesystem::path programDir_;
-    QSoundEffect effect_;
+    std::unique_ptr<QSoundEffect> effect_;
     bool wanted_ = false; // between PlayLooping and Stop
 };
 

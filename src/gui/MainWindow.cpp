@@ -10,7 +10,7 @@
 #include "app/UserFolders.h"
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
-#include "gui/AlarmPlayer.h"
+#include "gui/AlarmSoundThread.h"
 #include "gui/BusMonitorPage.h"
 #include "gui/ControllerSearchDialog.h"
 #include "gui/HistoryPage.h"
@@ -103,8 +103,9 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
       session_([this](const TSessionEvent& event) { OnSession(event); }),
       store_(std::move(journalStoreFile)),
       sound_(sound ? std::move(sound)
-                   : std::make_unique<AlarmPlayer>(std::filesystem::path(alarmFile).parent_path())),
-      alarm_(*sound_) {
+                   : std::make_unique<AlarmSoundThread>(
+                         std::filesystem::path(alarmFile).parent_path())),
+      desktopSound_(dynamic_cast<AlarmSoundThread*>(sound_.get())), alarm_(*sound_) {
     settings_.AlarmFile = std::move(alarmFile);
     InitResources();
     ui_->setupUi(this);
@@ -151,6 +152,10 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     storeNoticeTimer_.setInterval(500);
     connect(&storeNoticeTimer_, &QTimer::timeout, this, [this] { ShowStoreNotices(); });
     storeNoticeTimer_.start();
+    if (desktopSound_ != nullptr) {
+        connect(desktopSound_, &AlarmSoundThread::SoundSystemChanged, this,
+                [this](TSoundSystemChange change) { SoundSystemChanged(change); });
+    }
 
     FormCreate();
 
@@ -603,8 +608,32 @@ void TForm1::ShowFreshness() {
     FormResize();
 }
 
+// A missing sound system is told while the sound is on, and its reason in the tooltip.
 void TForm1::ShowSoundState() {
-    panels_[SoundPanel]->setText(settings_.SoundMode ? "Звук: ВКЛ" : "Звук: ВЫКЛ");
+    const QString fault = desktopSound_ != nullptr ? desktopSound_->Fault() : QString();
+    const QString text = !settings_.SoundMode ? QStringLiteral("Звук: ВЫКЛ")
+                         : fault.isEmpty()    ? QStringLiteral("Звук: ВКЛ")
+                                           : QStringLiteral("Звук: нет звуковой системы");
+    QLabel* panel = panels_[SoundPanel];
+    panel->setText(text);
+    panel->setToolTip(fault.left(1).toUpper() + fault.mid(1));
+    // The message panel, mostly empty, gives the width the longer text needs: the version panel
+    // keeps its own.
+    const int margins = 2 * panel->frameWidth() + 8;
+    const int extra =
+        std::clamp(panel->fontMetrics().horizontalAdvance(text) + margins - PanelWidths[SoundPanel],
+                   0, PanelWidths[MessagePanel] / 2);
+    panel->setFixedWidth(PanelWidths[SoundPanel] + extra);
+    panels_[MessagePanel]->setFixedWidth(PanelWidths[MessagePanel] - extra);
+}
+
+void TForm1::SoundSystemChanged(TSoundSystemChange change) {
+    ShowSoundState();
+    if (change == sscLost) {
+        AddJournal(JournalEvent(jeSoundLost, desktopSound_->Fault().toStdString()));
+    } else if (change == sscBack) {
+        AddJournal(JournalEvent(jeSoundBack));
+    }
 }
 
 void TForm1::PlayAlarm(std::uint8_t mode) {

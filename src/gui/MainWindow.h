@@ -7,6 +7,7 @@
 #include "app/JournalStore.h"
 #include "app/ProgramSettings.h"
 #include "app/SettingsFile.h"
+#include "app/SoundSystemWatch.h"
 #include "gui/MainWindowLink.h"
 
 #include <QMainWindow>
@@ -28,6 +29,7 @@ class TForm1;
 namespace korvinta {
 
 class AlarmBanner;
+class AlarmSoundThread;
 class BusMonitorPage;
 class LinkStatusPanel;
 class TIOMonitor;
@@ -45,8 +47,8 @@ public:
     // settingsFile is read now and written when the window closes (the user's own settings file
     // stands in for one that cannot be read); alarmFile is where the alarm sound is looked for
     // (its folder is the program's); every journal entry is also kept in the journal store at
-    // journalStoreFile. The alarm plays on the desktop's audio device unless
-    // another sound is given.
+    // journalStoreFile. The alarm plays on the desktop's audio device, from a thread of its own,
+    // unless another sound is given.
     TForm1(std::filesystem::path settingsFile, std::string alarmFile,
            std::filesystem::path journalStoreFile, std::unique_ptr<IAlarmSound> sound = nullptr,
            QWidget* parent = nullptr);
@@ -115,6 +117,8 @@ private:
     // has to say; the tooltip holds the whole text unless another is given.
     void ShowStatusMessage(const std::string& reason, const std::string& tip = {});
     void ShowStoreNotices();
+    // The sound panel and the journal follow whether the desktop's sound system is there.
+    void SoundSystemChanged(TSoundSystemChange change);
     void ShowPicture();
     std::string PortName() const;
 
@@ -132,6 +136,7 @@ private:
     TJournalStore store_;
     QTimer storeNoticeTimer_;
     std::unique_ptr<IAlarmSound> sound_;
+    AlarmSoundThread* desktopSound_ = nullptr; // sound_ when it is the desktop's
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
     TDataFreshness freshness_;

@@ -1,6 +1,7 @@
 // korvinta: the operator's window onto the СРК controller.
 
 #include "app/UserFolders.h"
+#include "gui/AlarmSoundThread.h"
 #include "gui/MainThreadBridge.h"
 #include "gui/MainWindow.h"
 #include "gui/StopSignals.h"
@@ -10,11 +11,16 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace korvinta;
 
-int main(int argc, char** argv) {
+namespace {
+
+// The window's whole life: the settings are written and the journal closed when it returns.
+int RunWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("korvinta");
     QApplication::setApplicationDisplayName("Корвинта");
@@ -34,5 +40,19 @@ int main(int argc, char** argv) {
 
     const int result = QApplication::exec();
     TThread::SetQueueShutDown(true);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int result = RunWindow(argc, argv);
+    // A sound thread the sound system still holds also holds a lock that the sound library's own
+    // clean-up at exit waits for, up to the library's half-minute time-out. Everything of ours is
+    // done by now, so the library's clean-up is skipped.
+    if (AlarmSoundThread::AnyLeftBehind()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

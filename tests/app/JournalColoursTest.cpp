@@ -34,7 +34,8 @@ TEST(JournalColours, EventBackgroundByKind) {
     for (int kind = 0; kind < JournalEventKindCount; ++kind) {
         const auto eventKind = static_cast<TJournalEventKind>(kind);
         const bool fault =
-            eventKind == jeConnectFailed || eventKind == jeRequestFailed || eventKind == jePortLost;
+            eventKind == jeConnectFailed || eventKind == jeRequestFailed ||
+                           eventKind == jePortLost || eventKind == jeSoundLost;
         EXPECT_EQ(EventBackground(eventKind), fault ? std::optional<TRgb>(Red) : std::nullopt)
             << kind;
     }

@@ -18,4 +18,19 @@ if(NOT KORVINTA_SANITIZE)
         SOURCES AlarmSoundTest.cpp PulseServer.cpp
         DEPENDS korvinta_gui korvinta_test_gui_main korvinta_test_wave Qt6::Test
         LABELS sound)
+
+    # A running alarm heard again once a sound server that never answered is replaced.
+    korvinta_test(gui_alarm_recovery_tests
+        SOURCES AlarmRecoveryTest.cpp PulseServer.cpp WedgedSoundServer.cpp
+        DEPENDS korvinta_gui korvinta_test_gui_main korvinta_test_wave Qt6::Test
+        LABELS sound)
 endif()
+
+# The window and the program with a sound server that never answers, against korvinta-sim.
+korvinta_test(gui_sound_wedge_tests
+    SOURCES SoundWedgeSimTest.cpp WedgedSoundServer.cpp
+    DEPENDS korvinta_gui korvinta_test_gui_main korvinta_test_sim Qt6::Test
+    LABELS e2e)
+target_compile_definitions(gui_sound_wedge_tests PRIVATE
+    KORVINTA_PROGRAM="$<TARGET_FILE:korvinta>")
+add_dependencies(gui_sound_wedge_tests korvinta)

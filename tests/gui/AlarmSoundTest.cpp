@@ -1,7 +1,7 @@
-// The alarm as the operator hears it: played by the real player on a private sound server,
-// recorded from the server's null sink.
+// The alarm as the operator hears it: played as the window plays it, on the sound thread, on a
+// private sound server, recorded from the server's null sink.
 
-#include "gui/AlarmPlayer.h"
+#include "gui/AlarmSoundThread.h"
 #include "gui/PulseServer.h"
 #include "gui/WaveAnalysis.h"
 
@@ -54,9 +54,10 @@ protected:
     TTake Record(const fs::path& file) {
         TPulseRecorder recorder(server_->Address(), test::TPulseServer::Monitor());
         EXPECT_TRUE(recorder.Failure().isEmpty()) << recorder.Failure().toStdString();
-        AlarmPlayer player(bin_);
+        AlarmSoundThread player(bin_);
         player.PlayLooping(file.string());
         QTest::qWait(PlayMs);
+        EXPECT_EQ(player.Fault().toStdString(), "") << "the sound system answers";
         const std::size_t stopped = recorder.Count();
         player.Stop();
         QTest::qWait(AfterStopMs);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace korvinta::test {
 namespace {
@@ -14,7 +15,10 @@ constexpr int StartTimeoutMs = 15000;
 
 } // namespace
 
-TPulseServer::TPulseServer() {
+TPulseServer::TPulseServer(QString socket) : socket_(std::move(socket)) {
+    if (socket_.isEmpty()) {
+        socket_ = dir_.filePath(QStringLiteral("native"));
+    }
     if (!dir_.isValid()) {
         failure_ = QStringLiteral("no temporary folder");
         return;
@@ -27,7 +31,7 @@ TPulseServer::TPulseServer() {
     }
     file.write("load-module module-null-sink sink_name=korvinta_null\n"
                "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-               dir_.filePath(QStringLiteral("native")).toUtf8() +
+               socket_.toUtf8() +
                "\n"
                "set-default-sink korvinta_null\n");
     file.close();
@@ -65,7 +69,7 @@ TPulseServer::~TPulseServer() {
 }
 
 QString TPulseServer::Address() const {
-    return QStringLiteral("unix:") + dir_.filePath(QStringLiteral("native"));
+    return QStringLiteral("unix:") + socket_;
 }
 
 // The server keeps its runtime files and cookie in the temporary folder.
@@ -79,7 +83,7 @@ QProcessEnvironment TPulseServer::Environment() const {
 }
 
 bool TPulseServer::Answers() const {
-    if (!QFile::exists(dir_.filePath(QStringLiteral("native")))) {
+    if (!QFile::exists(socket_)) {
         return false;
     }
     QProcess pactl;

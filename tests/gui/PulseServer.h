@@ -14,8 +14,9 @@ namespace korvinta::test {
 
 class TPulseServer {
 public:
-    // Starts the server and waits (bounded) until it answers; see Failure().
-    TPulseServer();
+    // Starts the server on `socket` (by default one in its own temporary folder) and waits
+    // (bounded) until it answers; see Failure().
+    explicit TPulseServer(QString socket = {});
     ~TPulseServer();
     TPulseServer(const TPulseServer&) = delete;
     TPulseServer& operator=(const TPulseServer&) = delete;
@@ -32,6 +33,7 @@ private:
     bool Answers() const;
 
     QTemporaryDir dir_;
+    QString socket_;
     QProcess server_;
     QString failure_;
 };

@@ -1,0 +1,87 @@
+#include "gui/AlarmSoundThread.h"
+
+#include "gui/AlarmPlayer.h"
+
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+namespace korvinta {
+namespace {
+
+// Kept reachable, the threads left behind are no leak.
+std::vector<QThread*>& LeftBehind() {
+    static auto* const threads = new std::vector<QThread*>;
+    return *threads;
+}
+
+} // namespace
+
+AlarmSoundThread::AlarmSoundThread(std::filesystem::path programDir, QObject* parent)
+    : QObject(parent), thread_(new QThread), player_(new AlarmPlayer(std::move(programDir))),
+      server_(qEnvironmentVariable("PULSE_SERVER").toStdString()) {
+    thread_->setObjectName(QStringLiteral("korvinta-sound"));
+    player_->moveToThread(thread_);
+    // The player ends on its own thread, after the last call posted to it.
+    connect(thread_, &QThread::finished, player_, &QObject::deleteLater);
+    connect(player_, &AlarmPlayer::OutputFollowed, this, &AlarmSoundThread::Answered);
+    thread_->start();
+    lookTimer_.setInterval(LookInterval);
+    connect(&lookTimer_, &QTimer::timeout, this, &AlarmSoundThread::Look);
+    lookTimer_.start();
+    // The first question connects to the sound system: a missing one is seen before any alarm.
+    Look();
+}
+
+AlarmSoundThread::~AlarmSoundThread() {
+    lookTimer_.stop();
+    thread_->quit();
+    if (thread_->wait(QDeadlineTimer(ShutdownWait.count()))) {
+        delete thread_;
+        return;
+    }
+    // Held by the sound system: the thread and its player are left to the end of the process
+    // (freeing a running QThread aborts).
+    LeftBehind().push_back(thread_);
+}
+
+bool AlarmSoundThread::AnyLeftBehind() {
+    return !LeftBehind().empty();
+}
+
+void AlarmSoundThread::PlayLooping(const std::string& file) {
+    QMetaObject::invokeMethod(
+        player_, [player = player_, file] { player->PlayLooping(file); }, Qt::QueuedConnection);
+}
+
+void AlarmSoundThread::Stop() {
+    QMetaObject::invokeMethod(
+        player_, [player = player_] { player->Stop(); }, Qt::QueuedConnection);
+}
+
+QString AlarmSoundThread::Fault() const {
+    return QString::fromStdString(SoundSystemFaultText(watch_.State(), server_));
+}
+
+void AlarmSoundThread::Look() {
+    if (watch_.Tick(TSoundSystemWatch::TClock::now())) {
+        QMetaObject::invokeMethod(
+            player_, [player = player_] { player->FollowOutput(); }, Qt::QueuedConnection);
+    }
+    TellChange();
+}
+
+void AlarmSoundThread::Answered(bool hasOutput) {
+    watch_.Answered(hasOutput);
+    TellChange();
+}
+
+void AlarmSoundThread::TellChange() {
+    const TSoundSystemChange change = watch_.TakeChange();
+    if (change != sscNone) {
+        emit SoundSystemChanged(change);
+    }
+}
+
+} // namespace korvinta
