@@ -11,12 +11,12 @@
 
 namespace korvinta {
 
-// Every field of one air conditioner under its own name, and its texts; SetTemperatureText is
-// null when the set temperature is no decimal number.
+// Every field of one air conditioner under its name in ConditionerFields, and its texts;
+// SetTemperatureText is null when the set temperature is no decimal number.
 nlohmann::ordered_json ConditionerJson(const TConditioner& conditioner);
 
-// Every field of the record under its own name, the controller's texts, the alarm decision with
-// alarmMode, and all nine air conditioners.
+// Every field of the record under its name in RecordFields, the controller's texts, the alarm
+// decision with alarmMode, and all nine air conditioners.
 nlohmann::ordered_json CycleJson(const TSRCParams& params, std::uint16_t alarmMode);
 
 // {"register": 8, "cause": "timeout"}; an exception adds "exception" (its code) and "name", a

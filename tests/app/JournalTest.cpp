@@ -39,6 +39,31 @@ TEST_F(Journal, TimeTextIsDateBlankTime) {
     EXPECT_EQ(JournalTimeText(1797431103), "12/16/26 14:25:03");
 }
 
+TEST(JournalEvent, TextOfEveryKind) {
+    struct Case {
+        TJournalEventKind Kind;
+        std::string Text; // for the port "/dev/ttyV0"
+        bool NamesPort;
+    };
+    const std::vector<Case> cases = {
+        {jeOther, "", false},
+        {jeStart, "Запуск программы", false},
+        {jeConnected, "Подключение к /dev/ttyV0", true},
+        {jeConnectFailed, "Ошибка подключения к /dev/ttyV0", true},
+        {jeDisconnected, "Отключение от /dev/ttyV0", true},
+        {jeRequest, "Запрос параметров", false},
+        {jeRequestFailed, "Ошибка запроса параметров", false},
+        {jePortLost, "Потеря связи с /dev/ttyV0", true},
+        {jePortRestored, "Подключение к /dev/ttyV0", true},
+    };
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(JournalEventKindCount));
+    for (const Case& c : cases) {
+        const TJournalEvent event = JournalEvent(c.Kind, "/dev/ttyV0", "why");
+        EXPECT_EQ(event, (TJournalEvent{c.Kind, c.Text, "why"})) << c.Text;
+        EXPECT_EQ(JournalEventNamesPort(c.Kind), c.NamesPort) << c.Text;
+    }
+}
+
 TEST_F(Journal, StartsEmpty) {
     TJournal journal;
     EXPECT_TRUE(journal.Empty());
