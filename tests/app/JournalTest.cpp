@@ -42,8 +42,8 @@ TEST_F(Journal, TimeTextIsDateBlankTime) {
 TEST(JournalEvent, TextOfEveryKind) {
     struct Case {
         TJournalEventKind Kind;
-        std::string Text; // for the port "/dev/ttyV0"
-        bool NamesPort;
+        std::string Text; // for the subject "/dev/ttyV0"
+        bool NamesSubject;
     };
     const std::vector<Case> cases = {
         {jeOther, "", false},
@@ -55,12 +55,14 @@ TEST(JournalEvent, TextOfEveryKind) {
         {jeRequestFailed, "Ошибка запроса параметров", false},
         {jePortLost, "Потеря связи с /dev/ttyV0", true},
         {jePortRestored, "Подключение к /dev/ttyV0", true},
+        {jeSoundLost, "Нет звука: /dev/ttyV0", true},
+        {jeSoundBack, "Звуковая система доступна", false},
     };
     ASSERT_EQ(cases.size(), static_cast<std::size_t>(JournalEventKindCount));
     for (const Case& c : cases) {
         const TJournalEvent event = JournalEvent(c.Kind, "/dev/ttyV0", "why");
         EXPECT_EQ(event, (TJournalEvent{c.Kind, c.Text, "why"})) << c.Text;
-        EXPECT_EQ(JournalEventNamesPort(c.Kind), c.NamesPort) << c.Text;
+        EXPECT_EQ(JournalEventNamesSubject(c.Kind), c.NamesSubject) << c.Text;
     }
 }
 
