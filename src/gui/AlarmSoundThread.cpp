@@ -23,7 +23,7 @@ AlarmSoundThread::AlarmSoundThread(std::filesystem::path programDir, QObject* pa
       server_(qEnvironmentVariable("PULSE_SERVER").toStdString()) {
     thread_->setObjectName(QStringLiteral("korvinta-sound"));
     player_->moveToThread(thread_);
-    // The player ends on its own thread, after the last call posted to it.
+    // The player, and with it the sound, ends on its own thread once its event loop has.
     connect(thread_, &QThread::finished, player_, &QObject::deleteLater);
     connect(player_, &AlarmPlayer::OutputFollowed, this, &AlarmSoundThread::Answered);
     thread_->start();
