@@ -99,7 +99,13 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
       settingsFile_(std::move(settingsFile)),
       session_([this](const TSessionEvent& event) { OnSession(event); }),
-      store_(std::move(journalStoreFile)),
+      // The store writes on a thread of its own; what it has to say is fetched when it says it.
+      store_(std::move(journalStoreFile), TJournalStore::DefaultCapacity,
+             TJournalStore::DefaultShutdownWait,
+             [this] {
+                 QMetaObject::invokeMethod(
+                     this, [this] { ShowStoreNotices(); }, Qt::QueuedConnection);
+             }),
       sound_(sound ? std::move(sound)
                    : std::make_unique<AlarmPlayer>(std::filesystem::path(alarmFile).parent_path())),
       alarm_(*sound_) {
@@ -145,10 +151,6 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     connect(ui_->MISearch, &QAction::triggered, this, [this] { MISearchClick(); });
     disconnectTimer_.setInterval(20);
     connect(&disconnectTimer_, &QTimer::timeout, this, [this] { FinishDisconnect(); });
-    // The store writes on a thread of its own; what it has to say is fetched here.
-    storeNoticeTimer_.setInterval(500);
-    connect(&storeNoticeTimer_, &QTimer::timeout, this, [this] { ShowStoreNotices(); });
-    storeNoticeTimer_.start();
 
     FormCreate();
 

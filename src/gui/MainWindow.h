@@ -127,7 +127,6 @@ private:
     std::string failureNote_; // why the last cycle failed, for the link's panel
     QTimer disconnectTimer_;
     TJournalStore store_;
-    QTimer storeNoticeTimer_;
     std::unique_ptr<IAlarmSound> sound_;
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
