@@ -15,6 +15,7 @@
 #include "gui/HistoryPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
+#include "gui/JournalView.h"
 #include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
 #include "gui/PortListFollower.h"
@@ -203,8 +204,9 @@ void TForm1::SetUpTables() {
                           2 * table->frameWidth() +
                           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
-    QTreeView* list = ui_->LVRegister;
-    QHeaderView* header = list->header();
+    QTableView* list = ui_->LVRegister;
+    SetUpJournalView(*list);
+    QHeaderView* header = list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->resizeSection(JournalTimeColumn, JournalTimeColumnWidth);

@@ -158,7 +158,7 @@ TEST_F(MainWindowLayoutTest, AirConditionerTable) {
 }
 
 TEST_F(MainWindowLayoutTest, JournalColumns) {
-    auto* list = Find<QTreeView>("LVRegister");
+    auto* list = Find<QTableView>("LVRegister");
     QAbstractItemModel& model = *list->model();
     ASSERT_EQ(model.columnCount(), 13);
     std::vector<std::string> captions;
@@ -170,12 +170,12 @@ TEST_F(MainWindowLayoutTest, JournalColumns) {
                             "Кондиционер 3", "Кондиционер 4", "Кондиционер 5", "Кондиционер 6",
                             "Кондиционер 7", "Кондиционер 8", "Кондиционер 9",
                             "Температура предельная", "Температура по датчику"}));
-    EXPECT_EQ(list->header()->sectionSize(0), 130);
-    EXPECT_EQ(list->header()->sectionSize(1), 200);
+    EXPECT_EQ(list->horizontalHeader()->sectionSize(0), 130);
+    EXPECT_EQ(list->horizontalHeader()->sectionSize(1), 200);
     for (int column = 2; column <= 10; ++column) {
         EXPECT_EQ(list->isColumnHidden(column), column >= 5) << column;
     }
-    EXPECT_GE(list->header()->sectionSize(2), 100);
+    EXPECT_GE(list->horizontalHeader()->sectionSize(2), 100);
 }
 
 TEST_F(MainWindowLayoutTest, StatusBarPanels) {
