@@ -16,6 +16,7 @@
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/JournalView.h"
+#include "gui/LazyPage.h"
 #include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
 #include "gui/PortListFollower.h"
@@ -123,9 +124,12 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
-    // What the journal store holds, after the journal.
-    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
-                                 new HistoryPage(store_.Path()), QStringLiteral("История"));
+    // What the journal store holds, after the journal; its chart and first read wait until the
+    // operator looks.
+    ui_->PageControl1->insertTab(
+        ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
+        new LazyPage([path = store_.Path()] { return new HistoryPage(path); }),
+        QStringLiteral("История"));
     for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature}) {
         valueLabelSheets_.emplace_back(label, label->styleSheet());
     }

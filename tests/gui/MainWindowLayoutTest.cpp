@@ -1,6 +1,7 @@
 // The main window as the operator first sees it: captions, object names, columns, panels, menu.
 
 #include "WindowFixture.h"
+#include "gui/HistoryPage.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -79,6 +80,20 @@ TEST_F(MainWindowLayoutTest, CaptionsAreTheProgramsOwn) {
     EXPECT_EQ(pages->tabText(2).toStdString(), "История");
     EXPECT_EQ(pages->tabText(3).toStdString(), "Обмен");
     EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+// The first window comes up without the history page's chart and first read: the page is built
+// when the operator first looks at it.
+TEST_F(MainWindowLayoutTest, HistoryPageIsBuiltWhenFirstShown) {
+    auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_EQ(window_->findChild<HistoryPage*>(), nullptr);
+    pages->setCurrentIndex(2);
+    auto* page = window_->findChild<HistoryPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(window_->findChildren<HistoryPage*>().size(), 1);
 }
 
 TEST_F(MainWindowLayoutTest, InitialStateOfTheControls) {
