@@ -1,12 +1,13 @@
-// The journal list as the operator has it: a tree view over the journal model, shown offscreen.
+// The journal list as the operator has it: a table view set up as the window sets it up, over the
+// journal model, shown offscreen.
 // Adding one entry to a journal of 10^3 .. 10^6 entries, with the view laying out and painting
 // what changed, must cost the same whatever the journal's length.
 
 #include "gui/JournalModel.h"
+#include "gui/JournalView.h"
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QTreeView>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -30,9 +31,8 @@ void BM_AddEntryToShownJournal(benchmark::State& state) {
     for (std::int64_t i = 0; i < entries; ++i) {
         model.Add(static_cast<std::time_t>(i), JournalEvent(jeRequest), &params);
     }
-    QTreeView view;
-    view.setUniformRowHeights(true);
-    view.setRootIsDecorated(false);
+    QTableView view;
+    SetUpJournalView(view);
     view.setModel(&model);
     view.resize(1000, 400);
     view.show();

@@ -19,8 +19,9 @@ bool Unusable(const std::filesystem::path& path) {
 } // namespace
 
 TJournalStore::TJournalStore(std::filesystem::path path, std::size_t capacity,
-                             std::chrono::milliseconds shutdownWait)
-    : path_(std::move(path)), capacity_(capacity), shutdownWait_(shutdownWait) {
+                             std::chrono::milliseconds shutdownWait, std::function<void()> noticed)
+    : path_(std::move(path)), capacity_(capacity), shutdownWait_(shutdownWait),
+      noticed_(std::move(noticed)) {
     writer_ = std::thread([this] { Run(); });
 }
 
@@ -38,14 +39,11 @@ TJournalStore::~TJournalStore() {
 
 bool TJournalStore::Append(TStoredJournalEntry entry) {
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (queue_.size() >= capacity_) {
             ++dropped_;
-            if (!failureReported_) {
-                failureReported_ = true;
-                notices_.push_back(
-                    {TJournalStoreNotice::Failed, "запись на диск не успевает за журналом", {}});
-            }
+            lock.unlock();
+            AddNotice({TJournalStoreNotice::Failed, "запись на диск не успевает за журналом", {}});
             return false;
         }
         queue_.push_back(std::move(entry));
@@ -149,16 +147,27 @@ bool TJournalStore::MoveAside(const std::string& reason) {
     // The write-ahead log belongs to the damaged file; the shared-memory index is rebuilt.
     std::filesystem::rename(path_.string() + "-wal", aside.string() + "-wal", error);
     std::filesystem::remove(path_.string() + "-shm", error);
-    const std::lock_guard lock(mutex_);
-    notices_.push_back({TJournalStoreNotice::MovedAside, reason, aside});
+    AddNotice({TJournalStoreNotice::MovedAside, reason, aside});
     return true;
 }
 
 void TJournalStore::ReportFailure(const std::string& reason) {
-    const std::lock_guard lock(mutex_);
-    if (!failureReported_) {
-        failureReported_ = true;
-        notices_.push_back({TJournalStoreNotice::Failed, reason, {}});
+    AddNotice({TJournalStoreNotice::Failed, reason, {}});
+}
+
+void TJournalStore::AddNotice(TJournalStoreNotice notice) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (notice.Kind == TJournalStoreNotice::Failed) {
+            if (failureReported_) {
+                return;
+            }
+            failureReported_ = true;
+        }
+        notices_.push_back(std::move(notice));
+    }
+    if (noticed_) {
+        noticed_();
     }
 }
 

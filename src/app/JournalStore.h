@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,9 +30,12 @@ public:
     static constexpr std::chrono::milliseconds DefaultShutdownWait{3000};
 
     // Opens (or creates) the store at `path` on the writer thread: a damaged file is moved
-    // aside there and a new one started.
+    // aside there and a new one started. `noticed` is called, on the writer's or the caller's
+    // thread and never under the store's lock, each time a notice is added, so the owner can
+    // fetch it with TakeNotices instead of asking again and again.
     explicit TJournalStore(std::filesystem::path path, std::size_t capacity = DefaultCapacity,
-                           std::chrono::milliseconds shutdownWait = DefaultShutdownWait);
+                           std::chrono::milliseconds shutdownWait = DefaultShutdownWait,
+                           std::function<void()> noticed = {});
     // Writes what is queued, for at most shutdownWait; what is left then is dropped and counted.
     ~TJournalStore();
     TJournalStore(const TJournalStore&) = delete;
@@ -58,10 +62,13 @@ private:
     bool Open();
     bool MoveAside(const std::string& reason);
     void ReportFailure(const std::string& reason);
+    // Adds a notice; a failure only when none was told yet.
+    void AddNotice(TJournalStoreNotice notice);
 
     const std::filesystem::path path_;
     const std::size_t capacity_;
     const std::chrono::milliseconds shutdownWait_;
+    const std::function<void()> noticed_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_; // an entry queued, or the store is closing

@@ -1,5 +1,6 @@
 #include "gui/JournalModel.h"
 
+#include "gui/JournalCellDelegate.h"
 #include "gui/JournalCells.h"
 
 namespace korvinta {
@@ -14,6 +15,7 @@ void JournalModel::Add(std::time_t when, const TJournalEvent& event, const TSRCP
 
 void JournalModel::Clear() {
     beginResetModel();
+    keyBase_ += journal_.Count();
     journal_.Clear();
     endResetModel();
 }
@@ -29,6 +31,11 @@ int JournalModel::columnCount(const QModelIndex& parent) const {
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
         return {};
+    }
+    if (role == JournalCellDelegate::EntryKeyRole) {
+        // The oldest entry is 0: a key stays as newer entries come on top.
+        return QVariant::fromValue<qulonglong>(keyBase_ + journal_.Count() - 1 -
+                                               static_cast<std::size_t>(index.row()));
     }
     return JournalCellData(journal_, static_cast<std::size_t>(index.row()), index.column(), role);
 }

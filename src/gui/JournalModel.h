@@ -4,12 +4,14 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <ctime>
 
 namespace korvinta {
 
 // The journal list's model: the entries of a TJournal, newest first, coloured by the journal's
-// colour rules. Adding an entry inserts one row at the top, whatever the journal's length.
+// colour rules. Adding an entry inserts one row at the top, whatever the journal's length. Each
+// entry has a key of its own (JournalCellDelegate::EntryKeyRole) that stays with it as rows move.
 class JournalModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
 
 private:
     TJournal journal_;
+    // Entries of the journal before the last clearing: keys go on from there, never reused.
+    std::uint64_t keyBase_ = 0;
 };
 
 } // namespace korvinta

@@ -16,6 +16,8 @@
 #include "gui/HistoryPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
+#include "gui/JournalView.h"
+#include "gui/LazyPage.h"
 #include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
 #include "gui/PortListFollower.h"
@@ -101,7 +103,13 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
       settingsFile_(std::move(settingsFile), UserSettingsFilePath()),
       session_([this](const TSessionEvent& event) { OnSession(event); }),
-      store_(std::move(journalStoreFile)),
+      // The store writes on a thread of its own; what it has to say is fetched when it says it.
+      store_(std::move(journalStoreFile), TJournalStore::DefaultCapacity,
+             TJournalStore::DefaultShutdownWait,
+             [this] {
+                 QMetaObject::invokeMethod(
+                     this, [this] { ShowStoreNotices(); }, Qt::QueuedConnection);
+             }),
       sound_(sound ? std::move(sound)
                    : std::make_unique<AlarmSoundThread>(
                          std::filesystem::path(alarmFile).parent_path())),
@@ -119,9 +127,12 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
     SetUpStatusBar();
-    // What the journal store holds, after the journal.
-    ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
-                                 new HistoryPage(store_.Path()), QStringLiteral("История"));
+    // What the journal store holds, after the journal; its chart and first read wait until the
+    // operator looks.
+    ui_->PageControl1->insertTab(
+        ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
+        new LazyPage([path = store_.Path()] { return new HistoryPage(path); }),
+        QStringLiteral("История"));
     for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature}) {
         valueLabelSheets_.emplace_back(label, label->styleSheet());
     }
@@ -148,10 +159,6 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     connect(ui_->MISearch, &QAction::triggered, this, [this] { MISearchClick(); });
     disconnectTimer_.setInterval(20);
     connect(&disconnectTimer_, &QTimer::timeout, this, [this] { FinishDisconnect(); });
-    // The store writes on a thread of its own; what it has to say is fetched here.
-    storeNoticeTimer_.setInterval(500);
-    connect(&storeNoticeTimer_, &QTimer::timeout, this, [this] { ShowStoreNotices(); });
-    storeNoticeTimer_.start();
     if (desktopSound_ != nullptr) {
         connect(desktopSound_, &AlarmSoundThread::SoundSystemChanged, this,
                 [this](TSoundSystemChange change) { SoundSystemChanged(change); });
@@ -208,8 +215,9 @@ void TForm1::SetUpTables() {
                           2 * table->frameWidth() +
                           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
-    QTreeView* list = ui_->LVRegister;
-    QHeaderView* header = list->header();
+    QTableView* list = ui_->LVRegister;
+    SetUpJournalView(*list);
+    QHeaderView* header = list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->resizeSection(JournalTimeColumn, JournalTimeColumnWidth);

@@ -134,7 +134,6 @@ private:
     std::string failureNote_; // why the last cycle failed, for the link's panel
     QTimer disconnectTimer_;
     TJournalStore store_;
-    QTimer storeNoticeTimer_;
     std::unique_ptr<IAlarmSound> sound_;
     AlarmSoundThread* desktopSound_ = nullptr; // sound_ when it is the desktop's
     TAlarm alarm_;

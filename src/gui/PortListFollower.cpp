@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
+#include <QSocketNotifier>
 
 namespace korvinta {
 
@@ -22,9 +24,42 @@ std::vector<PortItem> ListPortItems() {
 PortListFollower::PortListFollower(QComboBox& box, QString lastItem)
     : QObject(&box), box_(box), lastItem_(std::move(lastItem)) {
     box_.setItemDelegate(new PortItemDelegate(&box_));
-    timer_.setInterval(ListInterval);
-    connect(&timer_, &QTimer::timeout, this, [this] { ListAgain(); });
-    timer_.start();
+    box_.installEventFilter(this);
+    box_.view()->installEventFilter(this);
+    settle_.setSingleShot(true);
+    settle_.setInterval(SettleTime);
+    connect(&settle_, &QTimer::timeout, this, [this] { ListAgain(); });
+    Watch();
+}
+
+void PortListFollower::Watch() {
+    watch_ = std::make_unique<TPortChangeWatch>(SerialPortList()->WatchPlan());
+    const std::vector<int> descriptors = watch_->Descriptors();
+    for (const int descriptor : descriptors) {
+        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { TakeChanges(); });
+    }
+    if (descriptors.empty()) {
+        poll_.setInterval(ListInterval);
+        connect(&poll_, &QTimer::timeout, this, [this] { ListAgain(); });
+        poll_.start();
+    }
+}
+
+void PortListFollower::TakeChanges() {
+    if (watch_->TakeChanges() && !settle_.isActive()) {
+        settle_.start();
+    }
+}
+
+bool PortListFollower::eventFilter(QObject* watched, QEvent* event) {
+    // What changed while the list could not follow is shown once it can.
+    const bool canShowAgain = (watched == &box_ && event->type() == QEvent::EnabledChange) ||
+                              (watched == box_.view() && event->type() == QEvent::Hide);
+    if (canShowAgain && pending_) {
+        ListAgain();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PortListFollower::Fill() {
@@ -34,17 +69,28 @@ void PortListFollower::Fill() {
 }
 
 void PortListFollower::ListAgain() {
-    // Connected, the port cannot be changed; one listing at a time.
+    // Connected, the port cannot be changed; one listing at a time, the next after it.
+    pending_ = true;
     if (!box_.isEnabled() || listing_.Running()) {
         return;
     }
+    pending_ = false;
     listing_.Start([](const TaskToken&) { return ListPortItems(); },
-                   [this](const std::vector<PortItem>& items) { Show(items); });
+                   [this](const std::vector<PortItem>& items) {
+                       Show(items);
+                       if (pending_ && !box_.view()->isVisible()) {
+                           ListAgain();
+                       }
+                   });
 }
 
 void PortListFollower::Show(const std::vector<PortItem>& items) {
-    // The list under the operator's pointer is not changed; the next listing brings it.
-    if (items == shown_ || box_.view()->isVisible() || !box_.isEnabled()) {
+    if (items == shown_) {
+        return;
+    }
+    // The list under the operator's pointer is not changed; it is listed again when it closes.
+    if (box_.view()->isVisible() || !box_.isEnabled()) {
+        pending_ = true;
         return;
     }
     Rebuild(items);

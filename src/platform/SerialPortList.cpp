@@ -45,6 +45,10 @@ TSerialPortDetails TSerialPortList::PortDetails(const std::string& /*name*/) con
     return {};
 }
 
+TPortWatchPlan TSerialPortList::WatchPlan() const {
+    return {};
+}
+
 bool TSerialPortList::PortPresent(const std::string& name) const {
     if (name.empty()) {
         return false;
@@ -87,6 +91,18 @@ bool TSystemSerialPortList::HardwarePort(const std::string& entry) const {
 
 bool TSystemSerialPortList::VirtualDevPort(const std::string& entry) const {
     return StartsWithTty(entry) && LeadsToPseudoTerminal(devFolder_ / entry);
+}
+
+TPortWatchPlan TSystemSerialPortList::WatchPlan() const {
+    TPortWatchPlan plan;
+    plan.DeviceEvents = true;
+    // Not the pseudo-terminal folder: every terminal opened on the desktop would wake the list.
+    // A simulator that ends removes its link; one killed leaves it until the next change.
+    plan.Folders = {sysClassTty_, devFolder_, devFolder_ / "serial" / "by-id"};
+    if (!runtimeFolder_.empty()) {
+        plan.Folders.push_back(runtimeFolder_);
+    }
+    return plan;
 }
 
 std::vector<std::string> TSystemSerialPortList::PortNames() const {

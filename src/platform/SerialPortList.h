@@ -3,6 +3,7 @@
 // The serial ports the system offers, by full device path. Listing only reads sysfs and
 // directories: no port is ever opened.
 
+#include "platform/PortChangeWatch.h"
 #include "platform/SerialPortDetails.h"
 
 #include <filesystem>
@@ -32,6 +33,10 @@ public:
 
     // What the system tells of a port (kind, maker, stable name); nothing known by default.
     virtual TSerialPortDetails PortDetails(const std::string& name) const;
+
+    // What changes when a port comes or goes, for following the list by events; nothing by
+    // default (such a list is read again from time to time instead).
+    virtual TPortWatchPlan WatchPlan() const;
 };
 
 // The system's ports: every entry of the sysfs tty class with a device link, as devFolder/X
@@ -46,6 +51,10 @@ public:
     std::vector<std::string> PortNames() const override;
     bool PortListed(const std::string& name) const override;
     TSerialPortDetails PortDetails(const std::string& name) const override;
+    // The device manager's tty events, and the folders whose entries are the ports: the sysfs
+    // class, the device folder (links made by socat, nodes of a device file system), its stable
+    // names and the runtime folder.
+    TPortWatchPlan WatchPlan() const override;
 
 private:
     bool HardwarePort(const std::string& entry) const;

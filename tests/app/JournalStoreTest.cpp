@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -117,7 +118,8 @@ TEST_F(JournalStoreTest, FullQueueDropsTheNewEntry) {
     std::optional<WriteLock> lock;
     lock.emplace(Path());
 
-    TJournalStore store(Path(), 3);
+    std::atomic<int> told{0};
+    TJournalStore store(Path(), 3, TJournalStore::DefaultShutdownWait, [&told] { ++told; });
     std::vector<int> accepted;
     for (int i = 0; i < 10; ++i) {
         if (store.Append(NumberedEntry(i))) {
@@ -141,6 +143,7 @@ TEST_F(JournalStoreTest, FullQueueDropsTheNewEntry) {
     EXPECT_EQ(JournalStoreNoticeText(notices[0]),
               "Журнал не сохраняется на диск: запись на диск не успевает за журналом");
     EXPECT_TRUE(store.TakeNotices().empty());
+    EXPECT_EQ(told.load(), 1) << "the owner hears of each notice once";
 }
 
 // A disk that does not take the queued entries does not hold the program's end past the wait it
@@ -171,9 +174,12 @@ TEST_F(JournalStoreTest, DamagedFileIsMovedAsideAndANewOneStarted) {
         std::filesystem::create_directories(Path().parent_path());
         WriteFileText(Path(), bytes);
         {
-            TJournalStore store(Path());
+            std::atomic<int> told{0};
+            TJournalStore store(Path(), TJournalStore::DefaultCapacity,
+                                TJournalStore::DefaultShutdownWait, [&told] { ++told; });
             store.Append(NumberedEntry(7));
             ASSERT_TRUE(store.Flush(60s));
+            EXPECT_EQ(told.load(), 1);
             const auto notices = store.TakeNotices();
             ASSERT_EQ(notices.size(), 1u);
             EXPECT_EQ(notices[0].Kind, TJournalStoreNotice::MovedAside);
@@ -213,12 +219,15 @@ TEST_F(JournalStoreTest, TwoDamagedFilesInOneSecondKeepBoth) {
 // dropped, and the failure is told once with the system's reason.
 TEST_F(JournalStoreTest, UnwritableFolderIsToldOnce) {
     WriteFileText(folder_.Path() / "korvinta", "a file, not a folder");
-    TJournalStore store(Path());
+    std::atomic<int> told{0};
+    TJournalStore store(Path(), TJournalStore::DefaultCapacity, TJournalStore::DefaultShutdownWait,
+                        [&told] { ++told; });
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(store.Append(NumberedEntry(i)));
         ASSERT_TRUE(store.Flush(60s));
     }
     EXPECT_EQ(store.Dropped(), 5u);
+    EXPECT_EQ(told.load(), 1);
     const auto notices = store.TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].Kind, TJournalStoreNotice::Failed);

@@ -400,7 +400,11 @@ TEST_F(HistoryPageInWindowTest, PageFollowsTheJournal) {
     const int journal = pages->indexOf(Find("TabSheet2"));
     ASSERT_GE(journal, 0);
     EXPECT_EQ(pages->tabText(journal + 1).toStdString(), "История");
-    EXPECT_EQ(pages->widget(journal + 1), Find("HistoryPage"));
+    // Built when first shown, inside the tab's page.
+    pages->setCurrentIndex(journal + 1);
+    QWidget* page = Find("HistoryPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(pages->widget(journal + 1)->isAncestorOf(page));
 }
 
 } // namespace

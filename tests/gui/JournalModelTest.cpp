@@ -2,6 +2,9 @@
 
 #include "gui/JournalModel.h"
 
+#include "app/JournalEvent.h"
+#include "gui/JournalCellDelegate.h"
+
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QSignalSpy>
@@ -84,6 +87,27 @@ TEST(JournalModelTest, ClearingEmptiesTheListAndItTakesNewEntries) {
     model.Add(2000, JournalEvent(jeDisconnected, "/dev/ttyUSB0"), nullptr);
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), "Отключение от /dev/ttyUSB0");
+}
+
+// The list keeps each entry's laid-out text by its key: a key follows its entry down the list and
+// never names another entry, not even after clearing.
+TEST(JournalModelTest, EachEntryKeepsAKeyOfItsOwn) {
+    JournalModel model;
+    const auto key = [&model](int row) {
+        return model.index(row, 0).data(JournalCellDelegate::EntryKeyRole).toULongLong();
+    };
+    model.Add(1000, JournalEvent(jeStart), nullptr);
+    const auto first = key(0);
+    model.Add(1001, JournalEvent(jeStart), nullptr);
+    EXPECT_EQ(key(1), first) << "moved down with its entry";
+    EXPECT_NE(key(0), first);
+    EXPECT_EQ(model.index(0, 1).data(JournalCellDelegate::EntryKeyRole), QVariant(key(0)))
+        << "one key for the whole row";
+    const auto newest = key(0);
+    model.Clear();
+    model.Add(1002, JournalEvent(jeStart), nullptr);
+    EXPECT_NE(key(0), first);
+    EXPECT_NE(key(0), newest);
 }
 
 } // namespace

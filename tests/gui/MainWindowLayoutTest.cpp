@@ -1,6 +1,7 @@
 // The main window as the operator first sees it: captions, object names, columns, panels, menu.
 
 #include "WindowFixture.h"
+#include "gui/HistoryPage.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -81,6 +82,20 @@ TEST_F(MainWindowLayoutTest, CaptionsAreTheProgramsOwn) {
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 
+// The first window comes up without the history page's chart and first read: the page is built
+// when the operator first looks at it.
+TEST_F(MainWindowLayoutTest, HistoryPageIsBuiltWhenFirstShown) {
+    auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_EQ(window_->findChild<HistoryPage*>(), nullptr);
+    pages->setCurrentIndex(2);
+    auto* page = window_->findChild<HistoryPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(window_->findChildren<HistoryPage*>().size(), 1);
+}
+
 TEST_F(MainWindowLayoutTest, InitialStateOfTheControls) {
     EXPECT_TRUE(Find<QPushButton>("BConnect")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("BConnect")->isDefault());
@@ -158,7 +173,7 @@ TEST_F(MainWindowLayoutTest, AirConditionerTable) {
 }
 
 TEST_F(MainWindowLayoutTest, JournalColumns) {
-    auto* list = Find<QTreeView>("LVRegister");
+    auto* list = Find<QTableView>("LVRegister");
     QAbstractItemModel& model = *list->model();
     ASSERT_EQ(model.columnCount(), 13);
     std::vector<std::string> captions;
@@ -170,12 +185,12 @@ TEST_F(MainWindowLayoutTest, JournalColumns) {
                             "Кондиционер 3", "Кондиционер 4", "Кондиционер 5", "Кондиционер 6",
                             "Кондиционер 7", "Кондиционер 8", "Кондиционер 9",
                             "Температура предельная", "Температура по датчику"}));
-    EXPECT_EQ(list->header()->sectionSize(0), 130);
-    EXPECT_EQ(list->header()->sectionSize(1), 200);
+    EXPECT_EQ(list->horizontalHeader()->sectionSize(0), 130);
+    EXPECT_EQ(list->horizontalHeader()->sectionSize(1), 200);
     for (int column = 2; column <= 10; ++column) {
         EXPECT_EQ(list->isColumnHidden(column), column >= 5) << column;
     }
-    EXPECT_GE(list->header()->sectionSize(2), 100);
+    EXPECT_GE(list->horizontalHeader()->sectionSize(2), 100);
 }
 
 TEST_F(MainWindowLayoutTest, StatusBarPanels) {

@@ -103,7 +103,7 @@ TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
 
     auto* table = Find<QTableWidget>("LVConditioner");
-    auto* list = Find<QTreeView>("LVRegister");
+    auto* list = Find<QTableView>("LVRegister");
     for (int n = 1; n <= 9; ++n) {
         EXPECT_EQ(table->isColumnHidden(n), n > 2) << n;
         EXPECT_EQ(list->isColumnHidden(n + 1), n > 2) << n;
@@ -294,12 +294,15 @@ TEST_F(MainWindowSimTest, SilenceMarksValuesOldAndTheBusMonitorShowsTheFrames) {
 // journal list while its history shows the first run.
 class MainWindowHistorySimTest : public MainWindowSimTest {
 protected:
+    static constexpr int HistoryTab = 2;
+
     // Shows the page and reads the last hour until it holds `rows` entries at least (the store
     // writes on a thread of its own, a moment after the list).
     bool ShowHistory(int rows) {
+        // The page is built when it is first shown.
         auto* pages = Find<QTabWidget>("PageControl1");
+        pages->setCurrentIndex(HistoryTab);
         auto* page = Find<HistoryPage>("HistoryPage");
-        pages->setCurrentWidget(page);
         auto* span = Find<QComboBox>("CBHistorySpan");
         span->setCurrentIndex(HistoryPage::LastHour);
         return ServeUntil(

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 
@@ -72,7 +73,7 @@ protected:
         return widget;
     }
 
-    QAbstractItemModel& Journal() const { return *Find<QTreeView>("LVRegister")->model(); }
+    QAbstractItemModel& Journal() const { return *Find<QTableView>("LVRegister")->model(); }
     int JournalCount() const { return Journal().rowCount(); }
     std::string JournalCell(int row, int column) const {
         return Journal().index(row, column).data().toString().toStdString();

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +189,29 @@ TEST_F(SerialPortListTree, NameFoundTwiceIsListedOnce) {
     const auto names = sameFolders.PortNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), Dev("ttyV0")), 1);
     EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end());
+}
+
+TEST_F(SerialPortListTree, WatchPlanTellsEveryWayAPortComesOrGoes) {
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } cases[] = {
+        {"an adapter's class entry", [&] { AddTty("ttyUSB1", ""); }},
+        {"a device node", [&] { WriteFile(dev_ / "ttyACM0", ""); }},
+        {"a socat link", [&] { fs::create_symlink(linked_.Path(), dev_ / "ttyV1"); }},
+        {"a simulator's link", [&] { fs::remove(run_ / "sim0"); }},
+        {"the first stable name", [&] { fs::create_directories(dev_ / "serial" / "by-id"); }},
+    };
+    for (const auto& c : cases) {
+        TPortChangeWatch watch(list_.WatchPlan());
+        c.Change();
+        std::vector<pollfd> fds;
+        for (const int fd : watch.Descriptors()) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), 5000);
+        EXPECT_TRUE(watch.TakeChanges()) << c.What;
+    }
 }
 
 TEST(SerialPortList, MissingFoldersListNothing) {
