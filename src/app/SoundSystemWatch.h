@@ -32,6 +32,8 @@ public:
     void Answered(bool hasOutput);
 
     TSoundSystemState State() const { return state_; }
+    // A question has been sent and not answered yet.
+    bool Waiting() const { return waiting_; }
     // What the last Tick or Answered did; read once, then sscNone.
     TSoundSystemChange TakeChange();
 

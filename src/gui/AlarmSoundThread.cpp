@@ -27,9 +27,7 @@ AlarmSoundThread::AlarmSoundThread(std::filesystem::path programDir, QObject* pa
     connect(thread_, &QThread::finished, player_, &QObject::deleteLater);
     connect(player_, &AlarmPlayer::OutputFollowed, this, &AlarmSoundThread::Answered);
     thread_->start();
-    lookTimer_.setInterval(LookInterval);
     connect(&lookTimer_, &QTimer::timeout, this, &AlarmSoundThread::Look);
-    lookTimer_.start();
     // The first question connects to the sound system: a missing one is seen before any alarm.
     Look();
 }
@@ -53,11 +51,15 @@ bool AlarmSoundThread::AnyLeftBehind() {
 void AlarmSoundThread::PlayLooping(const std::string& file) {
     QMetaObject::invokeMethod(
         player_, [player = player_, file] { player->PlayLooping(file); }, Qt::QueuedConnection);
+    sounding_ = true;
+    PlanLooks();
 }
 
 void AlarmSoundThread::Stop() {
     QMetaObject::invokeMethod(
         player_, [player = player_] { player->Stop(); }, Qt::QueuedConnection);
+    sounding_ = false;
+    PlanLooks();
 }
 
 QString AlarmSoundThread::Fault() const {
@@ -70,11 +72,28 @@ void AlarmSoundThread::Look() {
             player_, [player = player_] { player->FollowOutput(); }, Qt::QueuedConnection);
     }
     TellChange();
+    PlanLooks();
 }
 
 void AlarmSoundThread::Answered(bool hasOutput) {
     watch_.Answered(hasOutput);
     TellChange();
+    PlanLooks();
+}
+
+void AlarmSoundThread::PlanLooks() {
+    const bool timingAnswer = watch_.Waiting() && watch_.State() == ssAnswers;
+    std::chrono::milliseconds interval = LookInterval;
+    if (!sounding_ && !timingAnswer) {
+        if (watch_.State() == ssAnswers) {
+            lookTimer_.stop();
+            return;
+        }
+        interval = LostLookInterval;
+    }
+    if (!lookTimer_.isActive() || lookTimer_.intervalAsDuration() != interval) {
+        lookTimer_.start(interval);
+    }
 }
 
 void AlarmSoundThread::TellChange() {

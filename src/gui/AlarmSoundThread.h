@@ -3,10 +3,13 @@
 // The alarm sound on a thread of its own, so that the window never waits for the desktop's sound
 // system. A sound system can hold whoever calls it: a wedged PulseAudio or PipeWire server takes
 // the connection and never answers, and the sound library then waits half a minute per attempt.
-// The window only posts "play" and "stop" here. A watch asks the thread every LookInterval
-// whether it is there; a question unanswered for two seconds, or a sound system without an
-// output, is told through SoundSystemChanged. The asking goes on, so a sound system that answers
-// again is noticed, and the player follows its output there: a running alarm is heard again.
+// The window only posts "play" and "stop" here. A watch asks the thread whether it is there: at
+// the start, every LookInterval while the alarm sounds or a question waits for its answer, and
+// every LostLookInterval while the sound system is lost; a quiet window with a sound system that
+// answers asks nothing (it costs no wake-ups at rest). A question unanswered for two seconds, or
+// a sound system without an output, is told through SoundSystemChanged. The asking goes on, so a
+// sound system that answers again is noticed, and the player follows its output there: a
+// running alarm is heard again.
 //
 // Threads: made, called and destroyed on the main thread; the player lives on the sound thread
 // and is reached only by queued calls, and answers by a queued signal. The destructor waits at
@@ -36,6 +39,7 @@ class AlarmSoundThread final : public QObject, public IAlarmSound {
 
 public:
     static constexpr std::chrono::milliseconds LookInterval{500};
+    static constexpr std::chrono::milliseconds LostLookInterval{5000};
     static constexpr std::chrono::milliseconds ShutdownWait{1000};
 
     // programDir: the folder the installed copy of the sound is found from.
@@ -61,11 +65,14 @@ private:
     void Look();
     void Answered(bool hasOutput);
     void TellChange();
+    // Sets the look timer for what is going on now.
+    void PlanLooks();
 
     QThread* thread_ = nullptr;
     AlarmPlayer* player_ = nullptr; // lives on thread_
     QTimer lookTimer_;
     TSoundSystemWatch watch_;
+    bool sounding_ = false; // between PlayLooping and Stop
     const std::string server_;
 };
 
