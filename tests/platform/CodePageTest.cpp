@@ -46,7 +46,10 @@ TEST(CodePage, Windows1251ReadBack) {
         {"plain; 0-9\r\n", "plain; 0-9\r\n"},
         {"\xCF\xEE\xF0\xF2 \xEA\xEE\xED\xF2\xF0\xEE\xEB\xEB\xE5\xF0\xE0", "Порт контроллера"},
         {"\xA8\xB8\xB9\x88\xAB\xBB\xFF", "Ёё№€«»я"},
-        {"a\x98" "b", "a\uFFFD" "b"}, // the one byte Windows-1251 leaves undefined
+        {"a\x98"
+         "b",
+         "a\uFFFD"
+         "b"}, // the one byte Windows-1251 leaves undefined
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& c : cases) {
