@@ -73,6 +73,9 @@ public:
     virtual std::int32_t BytesStillToRead(const BYTES& reply);
     // Why the framing refused a whole reply (ParseReply answered ioCommError).
     virtual TIOFailureCause SpoiledReplyCause(const BYTES& reply) const;
+    // Whether a reply header that has arrived answers an earlier request: its rest is read and
+    // dropped, and the next reply read in its place.
+    virtual bool StaleReply(const BYTES& request, const BYTES& header) const;
 
 protected:
     void AttachTagEntry(TComponent* tagObj, bool tagValid) override;
