@@ -107,6 +107,10 @@ private:
     // Why a parsed exchange failed: the rest of the reply, the device's exception, the framing.
     TIOFailure ReplyFailure(TProtocolIOResult result, const TIOPacket& packet,
                             const TCommPortDriver& port) const;
+    // Reads the rest of a stale reply and the next reply's header into packet in its place;
+    // false when the port ran nothing.
+    bool SkipStaleReply(TCommPortDriver& port, TIOPacket& packet, TNotifyEvent before,
+                        TNotifyEvent after);
     void ReadRest(TCommPortDriver& port, std::int32_t missing, TIOPacket& packet,
                   TNotifyEvent before, TNotifyEvent after);
     void Flush(TCommPortDriver& port, TNotifyEvent before, TNotifyEvent after);

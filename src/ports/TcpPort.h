@@ -76,14 +76,14 @@ protected:
     void PurgeBuffers() override;
 
     // For a protocol layered over the stream (RFC 2217). Called on the connection thread with a
-    // fresh connection before it counts as made: false (with RecordConnectionError) refuses it.
-    virtual bool StartSession(int fd);
+    // fresh connection before it counts as made; an errno value refuses it, 0 takes it.
+    virtual int StartSession(int fd);
     // Turns the bytes received into data in place; returns how many data bytes are left.
     virtual std::uint32_t TakeInput(std::uint8_t* bytes, std::uint32_t count);
     // The bytes that go on the wire for data.
     virtual BYTES WireBytes(const std::uint8_t* data, std::uint32_t count);
-    // Sends bytes of the layer's own (replies to the peer) within the write limit; false when
-    // the connection failed.
+    // Sends bytes on the connection within Timeout; false when they did not all go (the
+    // connection is reported lost when it failed).
     bool SendRaw(const BYTES& bytes);
 
 private:
