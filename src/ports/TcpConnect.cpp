@@ -85,7 +85,7 @@ TTcpConnection Resolve(const std::string& host, std::uint16_t port, int cancelFd
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+        hints.ai_flags = AI_NUMERICSERV;
         addrinfo* list = nullptr;
         const int code = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &list);
         const int error = errno;
