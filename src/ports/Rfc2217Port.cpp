@@ -56,34 +56,20 @@ BYTES LineCommands(const TSerialLineSettings& line) {
 
 TRFC2217PortDriver::TRFC2217PortDriver(TComponent* owner) : TTCPPortDriver(owner) {}
 
-template <class T> void TRFC2217PortDriver::SetLineSetting(std::atomic<T>& field, T value) {
-    std::lock_guard io(IOLock());
-    EnsureInactive();
-    const T old = field.exchange(value);
-    if (!ParseModeString(ModeString())) {
-        field.store(old);
-        throw Exception("Invalid mode!");
-    }
-}
-
 void TRFC2217PortDriver::SetBaudRate(TSerialBaudRate value) {
-    SetLineSetting(baudRate_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetBaudRate(value); });
 }
 
 void TRFC2217PortDriver::SetStopBits(TSerialStopBits value) {
-    SetLineSetting(stopBits_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetStopBits(value); });
 }
 
 void TRFC2217PortDriver::SetParidade(TSerialParity value) {
-    SetLineSetting(paridade_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetParidade(value); });
 }
 
 void TRFC2217PortDriver::SetDataBits(TSerialDataBits value) {
-    SetLineSetting(dataBits_, value);
-}
-
-std::string TRFC2217PortDriver::ModeString() const {
-    return BuildModeString(BaudRate(), Paridade(), StopBits(), DataBits());
+    ChangeCheckedSetting([this, value] { return line_.SetDataBits(value); });
 }
 
 int TRFC2217PortDriver::StartSession(int fd) {
