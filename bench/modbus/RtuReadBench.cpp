@@ -5,8 +5,8 @@
 #include "modbus/LibModbusServer.h"
 #include "modbus/ModBusRTUDriver.h"
 #include "modbus/RatioReporter.h"
+#include "modbus/RegisterReads.h"
 #include "ports/SerialPort.h"
-#include "tags/PLCTagNumber.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +16,6 @@ namespace korvinta {
 namespace {
 
 constexpr int Reads = 2000;
-constexpr int RegisterAddress = 10;
-constexpr std::uint16_t RegisterValue = 1234;
 
 std::unique_ptr<TLibModbusServer> server;
 
@@ -27,44 +25,13 @@ void OurStack(benchmark::State& state) {
     port->SetWriteReadDelay(0);
     port->SetActive(true);
     TOwned<TModBusRTUDriver> driver = Create<TModBusRTUDriver>(nullptr);
-    driver->SetReadSomethingAlways(false);
     driver->SetCommunicationPort(port.get());
-    TOwned<TPLCTagNumber> tag = Create<TPLCTagNumber>(nullptr);
-    tag->SetAutoRead(false);
-    tag->SetPLCStation(1);
-    tag->SetMemReadFunction(3);
-    tag->SetMemAddress(RegisterAddress);
-    tag->SetTagType(pttWord);
-    tag->SetProtocolDriver(driver.get());
-    for (auto _ : state) {
-        tag->Read();
-        if (tag->LastSyncReadStatus() != ioOk || tag->Value() != RegisterValue) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    }
-    tag.reset();
-    driver.reset();
-    port.reset();
+    TagReads(state, *driver);
+    driver.reset(); // before the port it uses
 }
 
 void LibModbusClient(benchmark::State& state) {
-    modbus_t* context = modbus_new_rtu(server->Path().c_str(), 19200, 'N', 8, 1);
-    if (context == nullptr || modbus_set_slave(context, 1) != 0 || modbus_connect(context) != 0) {
-        state.SkipWithError("libmodbus client setup failed");
-        modbus_free(context);
-        return;
-    }
-    for (auto _ : state) {
-        std::uint16_t value = 0;
-        if (modbus_read_registers(context, RegisterAddress, 1, &value) != 1 ||
-            value != RegisterValue) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    }
-    modbus_close(context);
-    modbus_free(context);
+    LibModbusReads(state, modbus_new_rtu(server->Path().c_str(), 19200, 'N', 8, 1));
 }
 
 } // namespace
