@@ -23,6 +23,8 @@ struct TAlarmCauses {
     std::optional<std::int16_t> OverTemperature; // the sensor in use, when above the limit
 
     bool Any() const { return !FaultyConditioners.empty() || OverTemperature.has_value(); }
+    // The causes as AlarmMode bits.
+    std::uint16_t Mask() const;
 };
 
 // Air conditioners within ConditionerCount whose cause is chosen and that are anything but off

@@ -1,10 +1,12 @@
 #include "gui/MainWindow.h"
 
+#include "app/AccountLogin.h"
 #include "app/ConditionerTexts.h"
 #include "app/ControllerTexts.h"
 #include "app/JournalColours.h"
 #include "app/JournalStoreNotice.h"
 #include "app/LineChoice.h"
+#include "app/OperatorActs.h"
 #include "app/SensorView.h"
 #include "app/StoredJournalEntry.h"
 #include "app/UserFolders.h"
@@ -28,6 +30,7 @@
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -118,6 +121,16 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     // The alarm is seen as well as heard: a red strip above the table names its causes.
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
+    connect(alarmBanner_, &AlarmBanner::AcknowledgeClicked, this, [this] { AcknowledgeAlarm(); });
+    auto* acknowledge = new QAction(QStringLiteral("Квитировать"), this);
+    acknowledge->setObjectName(QStringLiteral("MIAcknowledge"));
+    acknowledge->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    acknowledge->setShortcutContext(Qt::WindowShortcut);
+    connect(acknowledge, &QAction::triggered, this, [this] { AcknowledgeAlarm(); });
+    addAction(acknowledge);
+    login_ = AccountNumber();
+    loginLookup_.Start([](const TaskToken&) { return AccountLogin(); },
+                       [this](std::string login) { login_ = std::move(login); });
     SetUpStatusBar();
     // What the journal store holds, after the journal.
     ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->TabSheet2) + 1,
@@ -463,7 +476,7 @@ void TForm1::ShowDisconnected() {
 
 void TForm1::SetDataControls(bool enabled) {
     alarm_.Reset(settings_);
-    alarmBanner_->ShowCauses({});
+    ShowAlarm();
     for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
                           ui_->ExternalSensor}) {
         label->clear();
@@ -505,7 +518,7 @@ void TForm1::OnThreadData(const TSRCParams& params, const TCycleFailure* failure
         ShowConditioner(n, &params.Conditioners[n]);
     }
     const TAlarmChange alarm = alarm_.Decide(params, settings_);
-    alarmBanner_->ShowCauses(alarm_.CauseTexts());
+    ShowAlarm();
     ShowFreshness();
     if (alarm == acStarted) {
         QApplication::alert(this); // a muted desktop still shows it
@@ -515,6 +528,20 @@ void TForm1::OnThreadData(const TSRCParams& params, const TCycleFailure* failure
                     : JournalEvent(jeRequestFailed, {},
                                    failure != nullptr ? CycleFailureNote(*failure) : ""),
                good ? &params : nullptr, failure);
+}
+
+void TForm1::AcknowledgeAlarm() {
+    if (!alarm_.Acknowledge(settings_, std::time(nullptr))) {
+        return;
+    }
+    ShowAlarm();
+    AddJournal(AcknowledgementEvent(alarm_.CauseTexts(), login_));
+}
+
+void TForm1::ShowAlarm() {
+    alarmBanner_->ShowAlarm(alarm_.CauseTexts(), alarm_.Acknowledged()
+                                                     ? std::optional(alarm_.AcknowledgedAt())
+                                                     : std::nullopt);
 }
 
 void TForm1::OnPortLost() {

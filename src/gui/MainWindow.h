@@ -8,6 +8,7 @@
 #include "app/ProgramSettings.h"
 #include "app/SettingsFile.h"
 #include "app/SoundSystemWatch.h"
+#include "gui/BackgroundTask.h"
 #include "gui/MainWindowLink.h"
 
 #include <QMainWindow>
@@ -92,6 +93,9 @@ private:
     void OnSession(const TSessionEvent& event);
     void ShowConnected();
     void OnThreadData(const TSRCParams& params, const TCycleFailure* failure);
+    // "Квитировать" on the alarm strip, or Ctrl+K: silences the causes present, journalled.
+    void AcknowledgeAlarm();
+    void ShowAlarm();
     void OnPortLost();
     void OnPortRestored();
     void ShowConditioner(int index, const TConditioner* conditioner);
@@ -139,6 +143,9 @@ private:
     AlarmSoundThread* desktopSound_ = nullptr; // sound_ when it is the desktop's
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
+    // Who acts at this desk, for the journal; the password database is asked off this thread.
+    std::string login_;
+    BackgroundTask<std::string> loginLookup_;
     TDataFreshness freshness_;
     // The labels coloured by style sheets, with their sheets as designed.
     std::vector<std::pair<QLabel*, QString>> valueLabelSheets_;
