@@ -46,7 +46,7 @@ bool JournalEventNamesSubject(TJournalEventKind kind) {
     return EventTexts[kind < JournalEventKindCount ? kind : jeOther].NamesSubject;
 }
 
-std::string JournalEventGroup(TJournalEventKind kind) {
+std::string_view JournalEventGroup(TJournalEventKind kind) {
     const char* group = EventTexts[kind < JournalEventKindCount ? kind : jeOther].Group;
     return group != nullptr ? group : "";
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvinta {
 
@@ -49,7 +50,7 @@ bool JournalEventNamesSubject(TJournalEventKind kind);
 // What the history page's event filter lists for entries of this kind: the kind's text without
 // its subject for the operator's acts, whose every text differs ("Изменён период переключения");
 // empty for the other kinds, which are listed by their texts.
-std::string JournalEventGroup(TJournalEventKind kind);
+std::string_view JournalEventGroup(TJournalEventKind kind);
 
 // Whether the event is drawn as a fault (red): failed requests, connections and writes, lost
 // ports, a lost alarm sound.

@@ -7,6 +7,7 @@
 #include "app/JournalStoreNotice.h"
 #include "app/LineChoice.h"
 #include "app/OperatorActs.h"
+#include "app/RegisterMap.h"
 #include "app/SensorView.h"
 #include "app/StoredJournalEntry.h"
 #include "app/UserFolders.h"
@@ -411,6 +412,9 @@ void TForm1::OnSession(const TSessionEvent& event) {
         ShowStatusMessage(ConnectFailureText(event.Port, *event.ConnectFailure));
         break;
     case seCycle:
+        if (event.Writes != nullptr) {
+            AuditWrites(*event.Writes);
+        }
         OnThreadData(*event.Params, event.Failure);
         return; // journalled with its record
     case sePortLost:
@@ -528,6 +532,16 @@ void TForm1::OnThreadData(const TSRCParams& params, const TCycleFailure* failure
                     : JournalEvent(jeRequestFailed, {},
                                    failure != nullptr ? CycleFailureNote(*failure) : ""),
                good ? &params : nullptr, failure);
+}
+
+void TForm1::AuditWrites(const std::vector<TWriteOutcome>& writes) {
+    for (const TWriteOutcome& write : writes) {
+        const int old =
+            write.Register == SwitchPeriodRegister ? switchingPeriodTag_ : limitingTemperatureTag_;
+        if (const auto event = ParamWriteEvent(write, old, login_)) {
+            AddJournal(*event);
+        }
+    }
 }
 
 void TForm1::AcknowledgeAlarm() {

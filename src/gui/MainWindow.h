@@ -93,6 +93,9 @@ private:
     void OnSession(const TSessionEvent& event);
     void ShowConnected();
     void OnThreadData(const TSRCParams& params, const TCycleFailure* failure);
+    // Journals each parameter write with the value it replaced, before the cycle that read it
+    // back is shown.
+    void AuditWrites(const std::vector<TWriteOutcome>& writes);
     // "Квитировать" on the alarm strip, or Ctrl+K: silences the causes present, journalled.
     void AcknowledgeAlarm();
     void ShowAlarm();
