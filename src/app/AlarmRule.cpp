@@ -72,4 +72,15 @@ std::vector<std::string> AlarmCauseTexts(const TAlarmCauses& causes) {
     return texts;
 }
 
+std::string JoinedTexts(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (!joined.empty()) {
+            joined += separator;
+        }
+        joined += text;
+    }
+    return joined;
+}
+
 } // namespace korvinta

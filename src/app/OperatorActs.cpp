@@ -1,5 +1,6 @@
 #include "app/OperatorActs.h"
 
+#include "app/AlarmRule.h"
 #include "app/ControllerTexts.h"
 #include "app/CycleFailure.h"
 #include "app/RegisterMap.h"
@@ -17,11 +18,7 @@ std::string By(const std::string& login) {
 
 TJournalEvent AcknowledgementEvent(const std::vector<std::string>& causes,
                                    const std::string& login) {
-    std::string subject;
-    for (const std::string& cause : causes) {
-        subject += (subject.empty() ? "" : "; ") + cause;
-    }
-    return JournalEvent(jeAlarmAcknowledged, subject + By(login));
+    return JournalEvent(jeAlarmAcknowledged, JoinedTexts(causes, "; ") + By(login));
 }
 
 std::optional<TJournalEvent> ParamWriteEvent(const TWriteOutcome& write, std::int32_t oldValue,

@@ -10,12 +10,15 @@
 #include "app/RegisterMap.h"
 #include "app/SensorView.h"
 #include "app/StoredJournalEntry.h"
+#include "app/TrayState.h"
 #include "app/UserFolders.h"
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmSoundThread.h"
+#include "gui/AlarmTray.h"
 #include "gui/BusMonitorPage.h"
 #include "gui/ControllerSearchDialog.h"
+#include "gui/DesktopNotifier.h"
 #include "gui/HistoryPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
@@ -129,6 +132,11 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     acknowledge->setShortcutContext(Qt::WindowShortcut);
     connect(acknowledge, &QAction::triggered, this, [this] { AcknowledgeAlarm(); });
     addAction(acknowledge);
+    // Seen outside the window too: the tray, and a notification while the window is not active.
+    tray_ = new AlarmTray(this);
+    connect(tray_, &AlarmTray::Activated, this, [this] { BringUp(); });
+    notifier_ = new DesktopNotifier(this);
+    connect(notifier_, &DesktopNotifier::Activated, this, [this] { BringUp(); });
     login_ = AccountNumber();
     loginLookup_.Start([](const TaskToken&) { return AccountLogin(); },
                        [this](std::string login) { login_ = std::move(login); });
@@ -527,6 +535,9 @@ void TForm1::OnThreadData(const TSRCParams& params, const TCycleFailure* failure
     if (alarm == acStarted) {
         QApplication::alert(this); // a muted desktop still shows it
     }
+    if ((alarm == acStarted || alarm == acReturned) && !isActiveWindow()) {
+        notifier_->Notify(QStringLiteral("Тревога СРК"), Q(JoinedTexts(alarm_.CauseTexts(), "\n")));
+    }
     const bool good = params.State == StateGood;
     AddJournal(good ? JournalEvent(jeRequest)
                     : JournalEvent(jeRequestFailed, {},
@@ -556,6 +567,20 @@ void TForm1::ShowAlarm() {
     alarmBanner_->ShowAlarm(alarm_.CauseTexts(), alarm_.Acknowledged()
                                                      ? std::optional(alarm_.AcknowledgedAt())
                                                      : std::nullopt);
+    ShowTray();
+}
+
+void TForm1::ShowTray() {
+    tray_->Show(TrayView(session_.Connected() && !freshness_.Stale(), session_.Port(),
+                         alarm_.CauseTexts(), alarm_.Acknowledged()));
+}
+
+void TForm1::BringUp() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
 }
 
 void TForm1::OnPortLost() {
@@ -647,6 +672,7 @@ void TForm1::ShowFreshness() {
         }
     }
     FormResize();
+    ShowTray();
 }
 
 // A missing sound system is told while the sound is on, and its reason in the tooltip.

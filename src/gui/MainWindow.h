@@ -30,6 +30,8 @@ class TForm1;
 namespace korvinta {
 
 class AlarmBanner;
+class AlarmTray;
+class DesktopNotifier;
 class AlarmSoundThread;
 class BusMonitorPage;
 class LinkStatusPanel;
@@ -99,6 +101,9 @@ private:
     // "Квитировать" on the alarm strip, or Ctrl+K: silences the causes present, journalled.
     void AcknowledgeAlarm();
     void ShowAlarm();
+    void ShowTray();
+    // Brings the window up from the tray or a notification.
+    void BringUp();
     void OnPortLost();
     void OnPortRestored();
     void ShowConditioner(int index, const TConditioner* conditioner);
@@ -146,6 +151,8 @@ private:
     AlarmSoundThread* desktopSound_ = nullptr; // sound_ when it is the desktop's
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
+    AlarmTray* tray_ = nullptr;
+    DesktopNotifier* notifier_ = nullptr;
     // Who acts at this desk, for the journal; the password database is asked off this thread.
     std::string login_;
     BackgroundTask<std::string> loginLookup_;
