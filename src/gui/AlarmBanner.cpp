@@ -53,6 +53,8 @@ AlarmBanner::AlarmBanner(QWidget* parent)
     layout->addWidget(acknowledge_);
     connect(acknowledge_, &QPushButton::clicked, this, &AlarmBanner::AcknowledgeClicked);
     setStyleSheet(AlarmSheet);
+    // The strip keeps its height when the button goes: the table below does not jump.
+    text_->setMinimumHeight(acknowledge_->sizeHint().height());
     hide();
 }
 

@@ -4,12 +4,11 @@
 //
 // The sound library connects once for a whole process, so this is a program of its own.
 
-#include "WindowFixture.h"
+#include "SimWindowFixture.h"
 #include "app/AccountLogin.h"
 #include "gui/AlarmBanner.h"
 #include "gui/PulseServer.h"
 #include "gui/WaveAnalysis.h"
-#include "sim/SimProcess.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -23,15 +22,9 @@ using namespace std::chrono_literals;
 
 constexpr int Rate = TPulseRecorder::SampleRate;
 
-class AlarmAcknowledgementSound : public WindowTest {
+class AlarmAcknowledgementSound : public SimWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<TPulseServer>();
-        if (server_->Failure().isEmpty()) {
-            // Before the first sound: the sound library connects to the server named here, once.
-            qputenv("PULSE_SERVER", server_->Address().toUtf8());
-        }
-    }
+    static void SetUpTestSuite() { server_ = StartPulseServerForThisProcess(); }
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
@@ -39,18 +32,8 @@ protected:
             GTEST_SKIP() << "no private PulseAudio server, the alarm cannot be heard here: "
                          << server_->Failure().toStdString();
         }
-        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
-                                                                        folder_.Path()));
-        WriteSettingsFile("[Connection]\nCOMPortName=" + Link() +
-                          "\nRefreshTime=10\nRefreshTimeMeasure=0\n");
+        SimWindowTest::SetUp();
     }
-    void TearDown() override {
-        window_.reset();
-        sim_.Stop();
-        WindowTest::TearDown();
-    }
-
-    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
 
     // What the last second held, once a second has passed.
     std::vector<std::int16_t> Listen(TPulseRecorder& recorder) {
@@ -66,7 +49,6 @@ protected:
     }
 
     static std::unique_ptr<TPulseServer> server_;
-    SimProcess sim_;
 };
 
 std::unique_ptr<TPulseServer> AlarmAcknowledgementSound::server_;

@@ -2,14 +2,13 @@
 // a controller that goes away and comes back, one that falls silent, the bus monitor, and the
 // history page over what the window stored.
 
-#include "WindowFixture.h"
+#include "SimWindowFixture.h"
 #include "app/BusMonitorText.h"
 #include "app/CycleFailure.h"
 #include "app/JournalDatabase.h"
 #include "gui/AlarmBanner.h"
 #include "gui/BusMonitorModel.h"
 #include "gui/BusMonitorPage.h"
-#include "sim/SimProcess.h"
 
 #include "gui/HistoryChart.h"
 #include "gui/HistoryPage.h"
@@ -26,24 +25,8 @@
 namespace korvinta::test {
 namespace {
 
-class MainWindowSimTest : public WindowTest {
+class MainWindowSimTest : public SimWindowTest {
 protected:
-    void SetUp() override {
-        // The simulator's link lives in the test's folder, which stands in for the runtime folder.
-        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
-                                                                        folder_.Path()));
-        // The simulator's port, and the shortest period the program allows.
-        WriteSettingsFile("[Connection]\nCOMPortName=" + Link() +
-                          "\nRefreshTime=10\nRefreshTimeMeasure=0\n");
-    }
-    void TearDown() override {
-        window_.reset();
-        sim_.Stop();
-        WindowTest::TearDown();
-    }
-
-    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
-
     // Two air conditioners, the first without link, the second at fault; the external sensor
     // above the limit of 25 °C.
     void StartSim() {
@@ -90,8 +73,6 @@ protected:
         EXPECT_EQ(TextColour("SwitchingPeriod") == QColor(128, 128, 128), stale);
         EXPECT_EQ(TextColour("ExternalSensor") == QColor(128, 128, 128), stale);
     }
-
-    SimProcess sim_;
 };
 
 TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {

@@ -4,10 +4,9 @@
 //
 // The session bus is connected to once for a whole process, so this is a program of its own.
 
-#include "WindowFixture.h"
+#include "SimWindowFixture.h"
 #include "gui/AlarmTray.h"
 #include "gui/DesktopNotifier.h"
-#include "sim/SimProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -88,7 +87,7 @@ public slots:
 
 namespace {
 
-class NotificationTest : public WindowTest {
+class NotificationTest : public SimWindowTest {
 protected:
     static void SetUpTestSuite() {
         bus_ = std::make_unique<TSessionBus>();
@@ -101,21 +100,10 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(bus_->Failure().toStdString(), "");
-        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
-                                                                        folder_.Path()));
-        WriteSettingsFile("[Connection]\nCOMPortName=" + Link() +
-                          "\nRefreshTime=10\nRefreshTimeMeasure=0\n");
+        SimWindowTest::SetUp();
     }
-    void TearDown() override {
-        window_.reset();
-        sim_.Stop();
-        WindowTest::TearDown();
-    }
-
-    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
 
     static std::unique_ptr<TSessionBus> bus_;
-    SimProcess sim_;
 };
 
 std::unique_ptr<TSessionBus> NotificationTest::bus_;
