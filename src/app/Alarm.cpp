@@ -5,12 +5,19 @@ namespace korvinta {
 TAlarmChange TAlarm::Decide(const TSRCParams& params, const TProgramSettings& settings) {
     const TAlarmCauses causes = FindAlarmCauses(params, settings.AlarmMode);
     causeTexts_ = AlarmCauseTexts(causes);
-    if (causes.Any() == alarmActive_) {
-        return acNone;
-    }
+    const bool wasActive = alarmActive_;
+    const bool wasAudible = Audible();
+    mask_ = causes.Mask();
+    acknowledgement_.Update(mask_);
     alarmActive_ = causes.Any();
-    PlayAlarm(AlarmConditionChanged, settings);
-    return alarmActive_ ? acStarted : acEnded;
+    // Without an acknowledgement the sound follows AlarmActive alone.
+    if (Audible() != wasAudible || alarmActive_ != wasActive) {
+        PlayAlarm(AlarmConditionChanged, settings);
+    }
+    if (alarmActive_ != wasActive) {
+        return alarmActive_ ? acStarted : acEnded;
+    }
+    return Audible() && !wasAudible ? acReturned : acNone;
 }
 
 void TAlarm::PlayAlarm(std::uint8_t mode, const TProgramSettings& settings) {
@@ -29,7 +36,7 @@ void TAlarm::PlayAlarm(std::uint8_t mode, const TProgramSettings& settings) {
     default:
         return;
     }
-    if (alarmActive_ && soundWanted) {
+    if (Audible() && soundWanted) {
         sound_.PlayLooping(settings.AlarmFile);
     } else {
         sound_.Stop();
@@ -41,7 +48,17 @@ void TAlarm::Reset(const TProgramSettings& settings) {
         sound_.Stop();
     }
     alarmActive_ = false;
+    mask_ = 0;
+    acknowledgement_.Reset();
     causeTexts_.clear();
+}
+
+bool TAlarm::Acknowledge(const TProgramSettings& settings, std::time_t when) {
+    if (!acknowledgement_.Acknowledge(mask_, when)) {
+        return false;
+    }
+    PlayAlarm(AlarmConditionChanged, settings);
+    return true;
 }
 
 } // namespace korvinta

@@ -48,6 +48,14 @@ TAlarmCauses FindAlarmCauses(const TSRCParams& params, std::uint16_t alarmMode) 
     return {FaultyConditioners(params, alarmMode), OverTemperature(params, alarmMode)};
 }
 
+std::uint16_t TAlarmCauses::Mask() const {
+    std::uint16_t mask = OverTemperature ? LimitTemperatureAlarmBit : 0;
+    for (int n : FaultyConditioners) {
+        mask |= ConditionerAlarmBit(n);
+    }
+    return mask;
+}
+
 bool AlarmPresent(const TSRCParams& params, std::uint16_t alarmMode) {
     return FindAlarmCauses(params, alarmMode).Any();
 }
@@ -62,6 +70,17 @@ std::vector<std::string> AlarmCauseTexts(const TAlarmCauses& causes) {
                         TemperatureText(*causes.OverTemperature));
     }
     return texts;
+}
+
+std::string JoinedTexts(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (!joined.empty()) {
+            joined += separator;
+        }
+        joined += text;
+    }
+    return joined;
 }
 
 } // namespace korvinta

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvinta {
@@ -23,6 +24,8 @@ struct TAlarmCauses {
     std::optional<std::int16_t> OverTemperature; // the sensor in use, when above the limit
 
     bool Any() const { return !FaultyConditioners.empty() || OverTemperature.has_value(); }
+    // The causes as AlarmMode bits.
+    std::uint16_t Mask() const;
 };
 
 // Air conditioners within ConditionerCount whose cause is chosen and that are anything but off
@@ -35,5 +38,8 @@ bool AlarmPresent(const TSRCParams& params, std::uint16_t alarmMode);
 // The causes as the window names them: "Авария: кондиционер 2", then
 // "Превышение предельной температуры: 42 °C".
 std::vector<std::string> AlarmCauseTexts(const TAlarmCauses& causes);
+
+// The cause texts in one line or list, with `separator` between them.
+std::string JoinedTexts(const std::vector<std::string>& texts, std::string_view separator);
 
 } // namespace korvinta

@@ -160,8 +160,12 @@ void TConnectionSession::Data(const TSRCParams& params) {
         return; // the owner has asked to end: a late cycle is not shown
     }
     const std::optional<TCycleFailure>& failure = thread_->Failure();
-    const TSessionEvent event{seCycle, port_, nullptr, &params,
-                              params.State == StateGood || !failure ? nullptr : &*failure};
+    const TSessionEvent event{seCycle,
+                              port_,
+                              nullptr,
+                              &params,
+                              params.State == StateGood || !failure ? nullptr : &*failure,
+                              &thread_->Writes()};
     handler_(event);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvinta {
 
@@ -46,14 +47,16 @@ enum TSessionEventKind : std::uint8_t {
     seDisconnected,
 };
 
-// What a session tells its owner. Params and Failure point into the polling thread and are valid
-// only during the call.
+// What a session tells its owner. Params, Failure and Writes point into the polling thread and
+// are valid only during the call.
 struct TSessionEvent {
     TSessionEventKind Kind = seConnected;
     const std::string& Port;
     const TConnectFailure* ConnectFailure = nullptr; // seConnectFailed
     const TSRCParams* Params = nullptr;              // seCycle
     const TCycleFailure* Failure = nullptr;          // seCycle whose request failed
+    // seCycle: the requested writes carried out before it, which it has read back.
+    const std::vector<TWriteOutcome>* Writes = nullptr;
 };
 
 using TSessionHandler = std::function<void(const TSessionEvent& event)>;

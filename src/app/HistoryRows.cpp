@@ -7,6 +7,15 @@
 #include <string_view>
 
 namespace korvinta {
+namespace {
+
+// What the event filter lists the entry under.
+std::string_view FilterItem(const TStoredJournalEntry& entry) {
+    const std::string_view group = JournalEventGroup(entry.Kind);
+    return group.empty() ? std::string_view(entry.Event) : group;
+}
+
+} // namespace
 
 THistoryRows::THistoryRows(std::shared_ptr<const TStoredEntries> newestFirst)
     : entries_(std::move(newestFirst)) {
@@ -20,7 +29,7 @@ THistoryRows::THistoryRows(std::shared_ptr<const TStoredEntries> newestFirst,
                            const std::string& event)
     : entries_(std::move(newestFirst)) {
     for (std::size_t i = 0; i < entries_->size(); ++i) {
-        if ((*entries_)[i].Event == event) {
+        if (FilterItem((*entries_)[i]) == event) {
             rows_.push_back(static_cast<std::uint32_t>(i));
         }
     }
@@ -53,7 +62,7 @@ std::string THistoryRows::Detail(std::size_t row) const {
 std::vector<std::string> THistoryRows::Events() const {
     std::set<std::string_view> found;
     for (const TStoredJournalEntry& entry : *entries_) {
-        found.insert(entry.Event);
+        found.insert(FilterItem(entry));
     }
     return {found.begin(), found.end()};
 }

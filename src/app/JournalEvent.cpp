@@ -9,6 +9,7 @@ struct TEventText {
     TJournalEventKind Kind;
     const char* Text;
     bool NamesSubject;
+    const char* Group = nullptr; // the operator's acts: their filter item
 };
 
 // In the order of the kinds' numbers.
@@ -24,6 +25,13 @@ constexpr TEventText EventTexts[JournalEventKindCount] = {
     {jePortRestored, "Подключение к ", true},
     {jeSoundLost, "Нет звука: ", true},
     {jeSoundBack, "Звуковая система доступна", false},
+    {jeAlarmAcknowledged, "Тревога квитирована: ", true, "Тревога квитирована"},
+    {jeSwitchPeriodChanged, "Изменён период переключения: ", true, "Изменён период переключения"},
+    {jeLimitChanged, "Изменена предельная температура: ", true, "Изменена предельная температура"},
+    {jeSwitchPeriodWriteFailed, "Ошибка записи периода переключения: ", true,
+     "Ошибка записи периода переключения"},
+    {jeLimitWriteFailed, "Ошибка записи предельной температуры: ", true,
+     "Ошибка записи предельной температуры"},
 };
 
 } // namespace
@@ -38,9 +46,14 @@ bool JournalEventNamesSubject(TJournalEventKind kind) {
     return EventTexts[kind < JournalEventKindCount ? kind : jeOther].NamesSubject;
 }
 
+std::string_view JournalEventGroup(TJournalEventKind kind) {
+    const char* group = EventTexts[kind < JournalEventKindCount ? kind : jeOther].Group;
+    return group != nullptr ? group : "";
+}
+
 bool JournalEventIsFault(TJournalEventKind kind) {
     return kind == jeConnectFailed || kind == jeRequestFailed || kind == jePortLost ||
-           kind == jeSoundLost;
+           kind == jeSoundLost || kind == jeSwitchPeriodWriteFailed || kind == jeLimitWriteFailed;
 }
 
 } // namespace korvinta

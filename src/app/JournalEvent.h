@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvinta {
 
@@ -21,8 +22,14 @@ enum TJournalEventKind : std::uint8_t {
     jePortRestored = 8,  // "Подключение к " + port, after a loss
     jeSoundLost = 9,     // "Нет звука: " + reason
     jeSoundBack = 10,    // "Звуковая система доступна"
+    // The operator's acts, each ending in who did it: "… (<login>)".
+    jeAlarmAcknowledged = 11, // "Тревога квитирована: " + causes
+    jeSwitchPeriodChanged = 12, // "Изменён период переключения: " + old → new
+    jeLimitChanged = 13, // "Изменена предельная температура: " + old → new
+    jeSwitchPeriodWriteFailed = 14, // "Ошибка записи периода переключения: " + old → new: reason
+    jeLimitWriteFailed = 15, // "Ошибка записи предельной температуры: " + old → new: reason
 };
-constexpr int JournalEventKindCount = 11;
+constexpr int JournalEventKindCount = 16;
 
 struct TJournalEvent {
     TJournalEventKind Kind = jeOther;
@@ -40,8 +47,13 @@ TJournalEvent JournalEvent(TJournalEventKind kind, const std::string& subject = 
 // Whether the event's text ends in a subject.
 bool JournalEventNamesSubject(TJournalEventKind kind);
 
-// Whether the event is drawn as a fault (red): failed requests and connections, lost ports, a
-// lost alarm sound.
+// What the history page's event filter lists for entries of this kind: the kind's text without
+// its subject for the operator's acts, whose every text differs ("Изменён период переключения");
+// empty for the other kinds, which are listed by their texts.
+std::string_view JournalEventGroup(TJournalEventKind kind);
+
+// Whether the event is drawn as a fault (red): failed requests, connections and writes, lost
+// ports, a lost alarm sound.
 bool JournalEventIsFault(TJournalEventKind kind);
 
 } // namespace korvinta

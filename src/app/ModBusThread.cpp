@@ -124,6 +124,7 @@ void TModBusThread::RunCycle() {
     } else if (!cutShort_) {
         // A cycle cut short by a disconnect holds values it never read: it is not handed over.
         Synchronize([this] { DoData(); });
+        writes_.clear(); // told with this cycle
     }
     WaitPhase();
 }
@@ -212,11 +213,15 @@ std::optional<std::uint32_t> TModBusThread::ReadRegisterPair(std::uint32_t first
     return RunningTimeMinutes(TagRegisterWord(*high), TagRegisterWord(*low));
 }
 
-bool TModBusThread::WriteRegister(std::uint32_t address, std::int32_t value, TTagType type) {
+bool TModBusThread::WriteRegister(std::uint32_t address, std::int32_t value, TTagType type,
+                                  TIOFailure* failure) {
     if (Terminated() || !PortPresent()) {
+        if (failure != nullptr) {
+            *failure = PortNotRunning(link_->Port());
+        }
         return false;
     }
-    if (link_->Write(address, value, type)) {
+    if (link_->Write(address, value, type, failure)) {
         return true;
     }
     RaiseState(StateFailed);
@@ -311,8 +316,11 @@ bool TModBusThread::TakeRequests() {
         taken = true;
         const TRequest& request = message->Payload;
         if (message->MsgID == WriteRegisterMessage) {
-            WriteRegister(static_cast<std::uint32_t>(request.WParam),
-                          static_cast<std::int32_t>(request.LParam), pttDefault);
+            TWriteOutcome write{static_cast<std::uint32_t>(request.WParam),
+                                static_cast<std::int32_t>(request.LParam),
+                                {}};
+            WriteRegister(write.Register, write.Value, pttDefault, &write.Failure);
+            writes_.push_back(std::move(write));
         } else {
             link_->Tag().SetRefreshTime(static_cast<TRefreshTime>(request.LParam));
         }

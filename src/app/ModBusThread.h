@@ -3,6 +3,7 @@
 #include "app/ConnectionParams.h"
 #include "app/CycleFailure.h"
 #include "app/SRCParams.h"
+#include "app/WriteOutcome.h"
 #include "drivers/ProtocolTypes.h"
 #include "platform/CrossEvent.h"
 #include "platform/Delegate.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvinta {
 
@@ -88,6 +90,9 @@ public:
     const TSRCParams& Params() const { return *params_; }
     // The first read of the cycle that failed, if one did; read it as Params.
     const std::optional<TCycleFailure>& Failure() const { return failure_; }
+    // The requested writes carried out since the last handed-over cycle, in order (the cycle
+    // reads back what they wrote); read it as Params.
+    const std::vector<TWriteOutcome>& Writes() const { return writes_; }
     // Read errors the port has reported so far.
     std::uint32_t PortReadErrors() const { return portReadErrors_.load(); }
 
@@ -100,8 +105,9 @@ protected:
     // Two 16-bit halves, the first the high one; nothing unless both were read.
     std::optional<std::uint32_t> ReadRegisterPair(std::uint32_t first, std::uint32_t second,
                                                   TTagType type);
-    // One synchronous write through the tag; whether the controller took it.
-    bool WriteRegister(std::uint32_t address, std::int32_t value, TTagType type);
+    // One synchronous write through the tag; whether the controller took it, and why not.
+    bool WriteRegister(std::uint32_t address, std::int32_t value, TTagType type,
+                       TIOFailure* failure = nullptr);
     // Whether the port is open and its name still present; marks the cycle when not.
     bool PortPresent();
     void TerminatedSet() override;
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<TRegisterLink> link_;
     std::unique_ptr<TSRCParams> params_;
     std::optional<TCycleFailure> failure_; // polling thread; read as params_
+    std::vector<TWriteOutcome> writes_;    // polling thread; read as params_
 
     TSRCParamsEvent onData_;
     TNotifyEvent onPortLost_;

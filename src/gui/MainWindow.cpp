@@ -1,18 +1,24 @@
 #include "gui/MainWindow.h"
 
+#include "app/AccountLogin.h"
 #include "app/ConditionerTexts.h"
 #include "app/ControllerTexts.h"
 #include "app/JournalColours.h"
 #include "app/JournalStoreNotice.h"
 #include "app/LineChoice.h"
+#include "app/OperatorActs.h"
+#include "app/RegisterMap.h"
 #include "app/SensorView.h"
 #include "app/StoredJournalEntry.h"
+#include "app/TrayState.h"
 #include "app/UserFolders.h"
 #include "gui/AboutDialog.h"
 #include "gui/AlarmBanner.h"
 #include "gui/AlarmSoundThread.h"
+#include "gui/AlarmTray.h"
 #include "gui/BusMonitorPage.h"
 #include "gui/ControllerSearchDialog.h"
+#include "gui/DesktopNotifier.h"
 #include "gui/HistoryPage.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
@@ -30,6 +36,7 @@
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -126,6 +133,21 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     // The alarm is seen as well as heard: a red strip above the table names its causes.
     alarmBanner_ = new AlarmBanner(ui_->TabSheet1);
     ui_->ParamsLayout->insertWidget(ui_->ParamsLayout->indexOf(ui_->LVConditioner), alarmBanner_);
+    connect(alarmBanner_, &AlarmBanner::AcknowledgeClicked, this, [this] { AcknowledgeAlarm(); });
+    auto* acknowledge = new QAction(QStringLiteral("Квитировать"), this);
+    acknowledge->setObjectName(QStringLiteral("MIAcknowledge"));
+    acknowledge->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    acknowledge->setShortcutContext(Qt::WindowShortcut);
+    connect(acknowledge, &QAction::triggered, this, [this] { AcknowledgeAlarm(); });
+    addAction(acknowledge);
+    // Seen outside the window too: the tray, and a notification while the window is not active.
+    tray_ = new AlarmTray(this);
+    connect(tray_, &AlarmTray::Activated, this, [this] { BringUp(); });
+    notifier_ = new DesktopNotifier(this);
+    connect(notifier_, &DesktopNotifier::Activated, this, [this] { BringUp(); });
+    login_ = AccountNumber();
+    loginLookup_.Start([](const TaskToken&) { return AccountLogin(); },
+                       [this](std::string login) { login_ = std::move(login); });
     SetUpStatusBar();
     // What the journal store holds, after the journal; its chart and first read wait until the
     // operator looks.
@@ -406,6 +428,9 @@ void TForm1::OnSession(const TSessionEvent& event) {
         ShowStatusMessage(ConnectFailureText(event.Port, *event.ConnectFailure));
         break;
     case seCycle:
+        if (event.Writes != nullptr) {
+            AuditWrites(*event.Writes);
+        }
         OnThreadData(*event.Params, event.Failure);
         return; // journalled with its record
     case sePortLost:
@@ -471,7 +496,7 @@ void TForm1::ShowDisconnected() {
 
 void TForm1::SetDataControls(bool enabled) {
     alarm_.Reset(settings_);
-    alarmBanner_->ShowCauses({});
+    ShowAlarm();
     for (QLabel* label : {ui_->SwitchingPeriod, ui_->LimitingTemperature, ui_->InternalSensor,
                           ui_->ExternalSensor}) {
         label->clear();
@@ -513,16 +538,57 @@ void TForm1::OnThreadData(const TSRCParams& params, const TCycleFailure* failure
         ShowConditioner(n, &params.Conditioners[n]);
     }
     const TAlarmChange alarm = alarm_.Decide(params, settings_);
-    alarmBanner_->ShowCauses(alarm_.CauseTexts());
+    ShowAlarm();
     ShowFreshness();
     if (alarm == acStarted) {
         QApplication::alert(this); // a muted desktop still shows it
+    }
+    if ((alarm == acStarted || alarm == acReturned) && !isActiveWindow()) {
+        notifier_->Notify(QStringLiteral("Тревога СРК"), Q(JoinedTexts(alarm_.CauseTexts(), "\n")));
     }
     const bool good = params.State == StateGood;
     AddJournal(good ? JournalEvent(jeRequest)
                     : JournalEvent(jeRequestFailed, {},
                                    failure != nullptr ? CycleFailureNote(*failure) : ""),
                good ? &params : nullptr, failure);
+}
+
+void TForm1::AuditWrites(const std::vector<TWriteOutcome>& writes) {
+    for (const TWriteOutcome& write : writes) {
+        const int old =
+            write.Register == SwitchPeriodRegister ? switchingPeriodTag_ : limitingTemperatureTag_;
+        if (const auto event = ParamWriteEvent(write, old, login_)) {
+            AddJournal(*event);
+        }
+    }
+}
+
+void TForm1::AcknowledgeAlarm() {
+    if (!alarm_.Acknowledge(settings_, std::time(nullptr))) {
+        return;
+    }
+    ShowAlarm();
+    AddJournal(AcknowledgementEvent(alarm_.CauseTexts(), login_));
+}
+
+void TForm1::ShowAlarm() {
+    alarmBanner_->ShowAlarm(alarm_.CauseTexts(), alarm_.Acknowledged()
+                                                     ? std::optional(alarm_.AcknowledgedAt())
+                                                     : std::nullopt);
+    ShowTray();
+}
+
+void TForm1::ShowTray() {
+    tray_->Show(TrayView(session_.Connected() && !freshness_.Stale(), session_.Port(),
+                         alarm_.CauseTexts(), alarm_.Acknowledged()));
+}
+
+void TForm1::BringUp() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
 }
 
 void TForm1::OnPortLost() {
@@ -614,6 +680,7 @@ void TForm1::ShowFreshness() {
         }
     }
     FormResize();
+    ShowTray();
 }
 
 // A missing sound system is told while the sound is on, and its reason in the tooltip.

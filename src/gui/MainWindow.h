@@ -8,6 +8,7 @@
 #include "app/ProgramSettings.h"
 #include "app/SettingsFile.h"
 #include "app/SoundSystemWatch.h"
+#include "gui/BackgroundTask.h"
 #include "gui/MainWindowLink.h"
 
 #include <QMainWindow>
@@ -29,6 +30,8 @@ class TForm1;
 namespace korvinta {
 
 class AlarmBanner;
+class AlarmTray;
+class DesktopNotifier;
 class AlarmSoundThread;
 class BusMonitorPage;
 class LinkStatusPanel;
@@ -92,6 +95,15 @@ private:
     void OnSession(const TSessionEvent& event);
     void ShowConnected();
     void OnThreadData(const TSRCParams& params, const TCycleFailure* failure);
+    // Journals each parameter write with the value it replaced, before the cycle that read it
+    // back is shown.
+    void AuditWrites(const std::vector<TWriteOutcome>& writes);
+    // "Квитировать" on the alarm strip, or Ctrl+K: silences the causes present, journalled.
+    void AcknowledgeAlarm();
+    void ShowAlarm();
+    void ShowTray();
+    // Brings the window up from the tray or a notification.
+    void BringUp();
     void OnPortLost();
     void OnPortRestored();
     void ShowConditioner(int index, const TConditioner* conditioner);
@@ -138,6 +150,11 @@ private:
     AlarmSoundThread* desktopSound_ = nullptr; // sound_ when it is the desktop's
     TAlarm alarm_;
     AlarmBanner* alarmBanner_ = nullptr;
+    AlarmTray* tray_ = nullptr;
+    DesktopNotifier* notifier_ = nullptr;
+    // Who acts at this desk, for the journal; the password database is asked off this thread.
+    std::string login_;
+    BackgroundTask<std::string> loginLookup_;
     TDataFreshness freshness_;
     // The labels coloured by style sheets, with their sheets as designed.
     std::vector<std::pair<QLabel*, QString>> valueLabelSheets_;

@@ -34,6 +34,9 @@ struct TWindow {
         Alarm.PlayAlarm(AlarmSettingsChanged, Settings);
     }
     void ConnectOrDisconnect() { Alarm.Reset(Settings); }
+    // "Квитировать" on the strip, or Ctrl+K.
+    void Acknowledge() { Acknowledged.push_back(Alarm.Acknowledge(Settings, 1000)); }
+    std::vector<bool> Acknowledged;
 };
 
 const std::string Play = "play /opt/korvinta/alarm.wav";
@@ -81,6 +84,7 @@ const TStep ConnectOrDisconnect = [](TWindow& w) { w.ConnectOrDisconnect(); };
 TStep Configure(std::uint16_t alarmMode) {
     return [alarmMode](TWindow& w) { w.Configure(alarmMode); };
 }
+const TStep Acknowledge = [](TWindow& w) { w.Acknowledge(); };
 TStep PlayAlarm(std::uint8_t mode) {
     return [mode](TWindow& w) { w.Alarm.PlayAlarm(mode, w.Settings); };
 }
@@ -327,6 +331,145 @@ TEST(Alarm, TheStartIsToldWhateverTheSoundSwitchSays) {
     window.Settings.SoundMode = false;
     window.Cycle(UnitState(1, 2));
     EXPECT_EQ(window.Changes, std::vector<TAlarmChange>{acStarted});
+}
+
+struct TAcknowledgementScenario {
+    std::string Name;
+    bool SoundMode;
+    std::vector<TStep> Steps;
+    std::vector<std::string> Calls;
+    std::vector<bool> Taken; // what each acknowledgement returned
+    TAlarmChange LastChange;
+    bool Acknowledged; // the strip is calm
+};
+
+TEST(Alarm, AcknowledgementScenarios) {
+    const TSRCParams fault2 = UnitState(2, 2);
+    const TSRCParams faults2And3 = [] {
+        TSRCParams p = UnitState(2, 2);
+        p.Conditioners[3].UnitState = 255;
+        return p;
+    }();
+    const TSRCParams fault2AndHot = [] {
+        TSRCParams p = Temperatures(0, 20, 42);
+        p.Conditioners[2].UnitState = 2;
+        return p;
+    }();
+    const TAcknowledgementScenario scenarios[] = {
+        {"an acknowledgement silences the alarm; later cycles keep it silent",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(fault2), Cycle(fault2)},
+         {Play, Stop},
+         {true},
+         acNone,
+         true},
+        {"another unit at fault sounds again and is new",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(faults2And3)},
+         {Play, Stop, Play},
+         {true},
+         acReturned,
+         false},
+        {"the limit temperature exceeded after the acknowledgement sounds again",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(fault2AndHot)},
+         {Play, Stop, Play},
+         {true},
+         acReturned,
+         false},
+        {"the new cause acknowledged too: silent again",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(faults2And3), Acknowledge, Cycle(faults2And3)},
+         {Play, Stop, Play, Stop},
+         {true, true},
+         acNone,
+         true},
+        {"the new cause clears by itself: silent again, still acknowledged",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(faults2And3), Cycle(fault2)},
+         {Play, Stop, Play, Stop},
+         {true},
+         acNone,
+         true},
+        {"an acknowledged cause that clears and comes back is new",
+         true,
+         {Cycle(faults2And3), Acknowledge, Cycle(UnitState(3, 255)), Cycle(faults2And3)},
+         {Play, Stop, Play},
+         {true},
+         acReturned,
+         false},
+        {"every cause cleared ends the acknowledgement: the same fault sounds again",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(Quiet()), Cycle(fault2)},
+         {Play, Stop, Stop, Play},
+         {true},
+         acStarted,
+         false},
+        {"nothing to acknowledge without an alarm",
+         true,
+         {Cycle(Quiet()), Acknowledge},
+         {},
+         {false},
+         acNone,
+         false},
+        {"acknowledged twice: the second has nothing left",
+         true,
+         {Cycle(fault2), Acknowledge, Acknowledge},
+         {Play, Stop},
+         {true, false},
+         acStarted,
+         true},
+        {"sound off: acknowledged in silence, a new cause stays silent",
+         false,
+         {Cycle(fault2), Acknowledge, Cycle(faults2And3)},
+         {},
+         {true},
+         acReturned,
+         false},
+        {"the sound switched on while acknowledged stays silent",
+         false,
+         {Cycle(fault2), Acknowledge, SoundSwitch},
+         {Stop},
+         {true},
+         acStarted,
+         true},
+        {"the sound switched off and on after a new cause: it sounds",
+         true,
+         {Cycle(fault2), Acknowledge, Cycle(faults2And3), SoundSwitch, SoundSwitch},
+         {Play, Stop, Play, Stop, Play},
+         {true},
+         acReturned,
+         false},
+        {"a disconnect forgets the acknowledgement",
+         true,
+         {Cycle(fault2), Acknowledge, ConnectOrDisconnect, Cycle(fault2)},
+         {Play, Stop, Stop, Play},
+         {true},
+         acStarted,
+         false},
+    };
+    for (const auto& s : scenarios) {
+        TWindow window;
+        window.Settings.SoundMode = s.SoundMode;
+        window.Settings.AlarmMode = AllCauses;
+        for (const auto& step : s.Steps) {
+            step(window);
+        }
+        EXPECT_EQ(window.SoundCalls, s.Calls) << s.Name;
+        EXPECT_EQ(window.Acknowledged, s.Taken) << s.Name;
+        ASSERT_FALSE(window.Changes.empty()) << s.Name;
+        EXPECT_EQ(window.Changes.back(), s.LastChange) << s.Name;
+        EXPECT_EQ(window.Alarm.Acknowledged(), s.Acknowledged) << s.Name;
+    }
+}
+
+TEST(Alarm, AcknowledgementKeepsItsTimeAndTheCauses) {
+    TWindow window;
+    window.Cycle(UnitState(2, 2));
+    window.Acknowledge();
+    EXPECT_EQ(window.Alarm.AcknowledgedAt(), 1000);
+    EXPECT_EQ(window.Alarm.CauseTexts(), std::vector<std::string>{"Авария: кондиционер 2"});
+    EXPECT_TRUE(window.Alarm.AlarmActive());
 }
 
 struct TCauseCase {

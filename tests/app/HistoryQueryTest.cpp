@@ -107,6 +107,42 @@ TEST_F(HistoryQueryTest, FilterKeepsOneEventNewestFirst) {
     EXPECT_EQ(THistoryRows(history.Entries, "Выход").Count(), 0u);
 }
 
+TEST_F(HistoryQueryTest, TheOperatorsActsArePickedByTheirKind) {
+    struct TStored {
+        TJournalEventKind Kind;
+        std::string Event;
+    };
+    const std::vector<TStored> stored = {
+        {jeSwitchPeriodChanged, "Изменён период переключения: 1 ч 0 мин → 2 ч 30 мин (operator)"},
+        {jeRequest, "Запрос параметров"},
+        {jeSwitchPeriodChanged, "Изменён период переключения: 2 ч 30 мин → 3 ч 0 мин (chief)"},
+        {jeLimitWriteFailed,
+         "Ошибка записи предельной температуры: 25 °C → 30 °C (operator): нет ответа"},
+        {jeAlarmAcknowledged, "Тревога квитирована: Авария: кондиционер 2 (operator)"},
+    };
+    std::vector<TStoredJournalEntry> entries;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        TStoredJournalEntry entry = NumberedEntry(static_cast<int>(i), Start);
+        entry.Kind = stored[i].Kind;
+        entry.Event = stored[i].Event;
+        entries.push_back(entry);
+    }
+    TJournalDatabase(Path(), TJournalDatabase::ReadWrite).InsertAll(entries);
+    const THistory history = ReadHistory(Path(), Start, Start + 1000, 100);
+
+    const THistoryRows all(history.Entries);
+    EXPECT_EQ(all.Events(), (std::vector<std::string>{
+                                "Запрос параметров", "Изменён период переключения",
+                                "Ошибка записи предельной температуры", "Тревога квитирована"}));
+    const THistoryRows periods(history.Entries, "Изменён период переключения");
+    ASSERT_EQ(periods.Count(), 2u);
+    EXPECT_EQ(periods.Cell(0, JournalEventColumn), stored[2].Event);
+    EXPECT_EQ(periods.Cell(1, JournalEventColumn), stored[0].Event);
+    EXPECT_EQ(THistoryRows(history.Entries, "Тревога квитирована").Count(), 1u);
+    // The acts are not listed one by one.
+    EXPECT_EQ(THistoryRows(history.Entries, stored[0].Event).Count(), 0u);
+}
+
 TEST_F(HistoryQueryTest, EmptySpanAndEmptyStoreReadNothing) {
     Fill(5);
     const THistory before = ReadHistory(Path(), Start - 1000, Start, 100);

@@ -34,7 +34,9 @@ TEST(JournalColours, EventBackgroundByKind) {
     for (int kind = 0; kind < JournalEventKindCount; ++kind) {
         const auto eventKind = static_cast<TJournalEventKind>(kind);
         const bool fault = eventKind == jeConnectFailed || eventKind == jeRequestFailed ||
-                           eventKind == jePortLost || eventKind == jeSoundLost;
+                           eventKind == jePortLost || eventKind == jeSoundLost ||
+                           eventKind == jeSwitchPeriodWriteFailed ||
+                           eventKind == jeLimitWriteFailed;
         EXPECT_EQ(EventBackground(eventKind), fault ? std::optional<TRgb>(Red) : std::nullopt)
             << kind;
     }

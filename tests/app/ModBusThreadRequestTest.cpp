@@ -26,7 +26,9 @@ protected:
 };
 
 TEST_F(ModBusThreadRequests, BothWritesAreCarriedOutAndReadBackInTheNextCycle) {
-    onData_ = [this](const TSRCParams&) {
+    std::vector<std::vector<TWriteOutcome>> writes;
+    onData_ = [this, &writes](const TSRCParams&) {
+        writes.push_back(thread_->Writes());
         if (handOvers_.empty()) {
             PostWrite(LimitTemperatureRegister, 30);
             PostWrite(SwitchPeriodRegister, 120);
@@ -39,6 +41,14 @@ TEST_F(ModBusThreadRequests, BothWritesAreCarriedOutAndReadBackInTheNextCycle) {
     EXPECT_EQ(handOvers_[1].Params.State, 0);
     EXPECT_EQ(handOvers_[1].Params.LimitTemperature, 30);
     EXPECT_EQ(handOvers_[1].Params.SwitchPeriod, 120);
+    // Told once, with the cycle that read them back, in the order posted.
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_TRUE(writes[0].empty());
+    EXPECT_EQ(writes[1], (std::vector<TWriteOutcome>{{LimitTemperatureRegister, 30, {}},
+                                                     {SwitchPeriodRegister, 120, {}}}));
+    for (std::size_t cycle = 2; cycle < writes.size(); ++cycle) {
+        EXPECT_TRUE(writes[cycle].empty()) << cycle;
+    }
 }
 
 TEST_F(ModBusThreadRequests, WriteEndsALongPauseAtOnce) {
@@ -58,7 +68,9 @@ TEST_F(ModBusThreadRequests, WriteEndsALongPauseAtOnce) {
 
 TEST_F(ModBusThreadRequests, RefusedWriteLeavesTheNextCycleGood) {
     // The controller refuses a limit outside 20 to 40; the cycles that follow stay good.
-    onData_ = [this](const TSRCParams&) {
+    std::vector<std::vector<TWriteOutcome>> writes;
+    onData_ = [this, &writes](const TSRCParams&) {
+        writes.push_back(thread_->Writes());
         if (handOvers_.empty()) {
             PostWrite(LimitTemperatureRegister, 99);
         }
@@ -67,6 +79,12 @@ TEST_F(ModBusThreadRequests, RefusedWriteLeavesTheNextCycleGood) {
     ASSERT_TRUE(WaitForCycles(2));
     EXPECT_EQ(handOvers_[1].Params.State, 0);
     EXPECT_EQ(handOvers_[1].Params.LimitTemperature, 25);
+    // Why, for the journal.
+    ASSERT_GE(writes.size(), 2u);
+    ASSERT_EQ(writes[1].size(), 1u);
+    EXPECT_EQ(writes[1][0].Value, 99);
+    EXPECT_EQ(writes[1][0].Failure.Cause, fcException);
+    EXPECT_EQ(writes[1][0].Failure.ExceptionCode, 3);
 }
 
 TEST_F(ModBusThreadRequests, PeriodMessageChangesThePause) {

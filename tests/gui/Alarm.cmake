@@ -24,6 +24,12 @@ if(NOT KORVINTA_SANITIZE)
         SOURCES AlarmRecoveryTest.cpp PulseServer.cpp WedgedSoundServer.cpp
         DEPENDS korvinta_gui korvinta_test_gui_main korvinta_test_wave Qt6::Test
         LABELS sound)
+
+    # Acknowledgement heard through the window against korvinta-sim.
+    korvinta_test(gui_alarm_acknowledgement_tests
+        SOURCES AlarmAcknowledgementSoundTest.cpp PulseServer.cpp
+        DEPENDS korvinta_gui korvinta_test_gui_main korvinta_test_wave korvinta_test_sim Qt6::Test
+        LABELS sound)
 endif()
 
 # The window and the program with a sound server that never answers, against korvinta-sim.

@@ -32,13 +32,7 @@ struct TTake {
 
 class AlarmSound : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<test::TPulseServer>();
-        if (server_->Failure().isEmpty()) {
-            // Before the first player: Qt's audio connects to the server named here, once.
-            qputenv("PULSE_SERVER", server_->Address().toUtf8());
-        }
-    }
+    static void SetUpTestSuite() { server_ = test::StartPulseServerForThisProcess(); }
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {

@@ -2,6 +2,8 @@
 // read back, and a new poll period reaching the running polling thread.
 
 #include "WindowFixture.h"
+#include "app/AccountLogin.h"
+#include "app/JournalDatabase.h"
 #include "sim/SimProcess.h"
 
 #include <QAction>
@@ -66,9 +68,11 @@ protected:
     SimProcess sim_;
 };
 
-TEST_F(MainWindowDialogSimTest, ParametersAreWrittenAndReadBack) {
+TEST_F(MainWindowDialogSimTest, ParametersAreWrittenReadBackAndAudited) {
     ASSERT_NO_FATAL_FAILURE(Connect("10", "0"));
     EXPECT_EQ(Find<QLabel>("SwitchingPeriod")->text().toStdString(), "1 ч 0 мин");
+    const std::string oldLimit = Find<QLabel>("LimitingTemperature")->text().toStdString();
+    ASSERT_NE(oldLimit, "33 °C");
     const std::size_t before = Cycles();
     WithDialog("MIParam", [](QDialog& dialog) {
         dialog.findChild<QSpinBox*>("SEHours")->setValue(2);
@@ -82,6 +86,25 @@ TEST_F(MainWindowDialogSimTest, ParametersAreWrittenAndReadBack) {
     EXPECT_EQ(window_->SwitchingPeriodTag(), 150);
     EXPECT_EQ(Find<QLabel>("LimitingTemperature")->text().toStdString(), "33 °C");
     EXPECT_EQ(JournalCell(0, 11), "33");
+
+    // Who changed what, from what, just below the cycle that read it back; and in the store.
+    const std::string by = " (" + AccountLogin() + ")";
+    const std::vector<std::string> audit{
+        "Изменена предельная температура: " + oldLimit + " → 33 °C" + by,
+        "Изменён период переключения: 1 ч 0 мин → 2 ч 30 мин" + by};
+    EXPECT_EQ(JournalCell(1, 1), audit[0]);
+    EXPECT_EQ(JournalCell(2, 1), audit[1]);
+    window_.reset(); // the store is written out
+    const auto stored = TJournalDatabase(StorePath(), TJournalDatabase::ReadOnly)
+                            .Entries(0, std::time(nullptr) + 1, TJournalOrder::NewestFirst);
+    std::vector<std::pair<TJournalEventKind, std::string>> storedAudit;
+    for (const auto& entry : stored) {
+        if (entry.Kind == jeLimitChanged || entry.Kind == jeSwitchPeriodChanged) {
+            storedAudit.emplace_back(entry.Kind, entry.Event);
+        }
+    }
+    EXPECT_EQ(storedAudit, (std::vector<std::pair<TJournalEventKind, std::string>>{
+                               {jeLimitChanged, audit[0]}, {jeSwitchPeriodChanged, audit[1]}}));
 }
 
 TEST_F(MainWindowDialogSimTest, NewPeriodStartsACycleAtOnceAndIsStored) {

@@ -2,13 +2,13 @@
 // a controller that goes away and comes back, one that falls silent, the bus monitor, and the
 // history page over what the window stored.
 
-#include "WindowFixture.h"
+#include "SimWindowFixture.h"
 #include "app/BusMonitorText.h"
 #include "app/CycleFailure.h"
 #include "app/JournalDatabase.h"
+#include "gui/AlarmBanner.h"
 #include "gui/BusMonitorModel.h"
 #include "gui/BusMonitorPage.h"
-#include "sim/SimProcess.h"
 
 #include "gui/HistoryChart.h"
 #include "gui/HistoryPage.h"
@@ -25,24 +25,8 @@
 namespace korvinta::test {
 namespace {
 
-class MainWindowSimTest : public WindowTest {
+class MainWindowSimTest : public SimWindowTest {
 protected:
-    void SetUp() override {
-        // The simulator's link lives in the test's folder, which stands in for the runtime folder.
-        SetSerialPortList(std::make_shared<const TSystemSerialPortList>("/sys/class/tty", "/dev",
-                                                                        folder_.Path()));
-        // The simulator's port, and the shortest period the program allows.
-        WriteSettingsFile("[Connection]\nCOMPortName=" + Link() +
-                          "\nRefreshTime=10\nRefreshTimeMeasure=0\n");
-    }
-    void TearDown() override {
-        window_.reset();
-        sim_.Stop();
-        WindowTest::TearDown();
-    }
-
-    std::string Link() const { return (folder_.Path() / "ttyV0").string(); }
-
     // Two air conditioners, the first without link, the second at fault; the external sensor
     // above the limit of 25 °C.
     void StartSim() {
@@ -89,8 +73,6 @@ protected:
         EXPECT_EQ(TextColour("SwitchingPeriod") == QColor(128, 128, 128), stale);
         EXPECT_EQ(TextColour("ExternalSensor") == QColor(128, 128, 128), stale);
     }
-
-    SimProcess sim_;
 };
 
 TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {
@@ -130,10 +112,10 @@ TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {
     }
     EXPECT_EQ(PanelText(2), "Версия ПО СРК: 0102");
     // Both units count as faults (the mask chooses the first four): seen and heard, once.
-    auto* banner = Find<QLabel>("AlarmBanner");
+    auto* banner = Find<AlarmBanner>("AlarmBanner");
     EXPECT_TRUE(banner->isVisible());
-    EXPECT_NE(banner->text().toStdString().find("Авария: кондиционер 1"), std::string::npos);
-    EXPECT_NE(banner->text().toStdString().find("Авария: кондиционер 2"), std::string::npos);
+    EXPECT_NE(banner->Text().toStdString().find("Авария: кондиционер 1"), std::string::npos);
+    EXPECT_NE(banner->Text().toStdString().find("Авария: кондиционер 2"), std::string::npos);
     EXPECT_EQ(soundCalls_, std::vector<std::string>{"play " + AlarmFile()});
 
     const std::vector<std::string> events = JournalEvents();
@@ -163,20 +145,20 @@ TEST_F(MainWindowSimTest, AlarmEndsWithTheFaultAndWithTheConnection) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
-    EXPECT_TRUE(Find<QLabel>("AlarmBanner")->isVisible());
+    EXPECT_TRUE(Find<AlarmBanner>("AlarmBanner")->isVisible());
     // The faults are cleared on the controller; the next cycle ends the alarm.
     ASSERT_EQ(sim_.Command("set 4096 0"), "ok");
     ASSERT_EQ(sim_.Command("set 4105 1"), "ok");
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 2));
-    EXPECT_FALSE(Find<QLabel>("AlarmBanner")->isVisible());
+    EXPECT_FALSE(Find<AlarmBanner>("AlarmBanner")->isVisible());
     EXPECT_EQ(soundCalls_, (std::vector<std::string>{"play " + AlarmFile(), "stop"}));
     // A new fault, then the disconnect ends it too.
     ASSERT_EQ(sim_.Command("set 4105 255"), "ok");
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 3));
-    EXPECT_TRUE(Find<QLabel>("AlarmBanner")->isVisible());
+    EXPECT_TRUE(Find<AlarmBanner>("AlarmBanner")->isVisible());
     Find<QPushButton>("BDisconnect")->click();
     ASSERT_TRUE(ServeUntil([this] { return window_->PollingThread() == nullptr; }));
-    EXPECT_FALSE(Find<QLabel>("AlarmBanner")->isVisible());
+    EXPECT_FALSE(Find<AlarmBanner>("AlarmBanner")->isVisible());
     EXPECT_EQ(soundCalls_, (std::vector<std::string>{"play " + AlarmFile(), "stop",
                                                      "play " + AlarmFile(), "stop"}));
 }

@@ -134,4 +134,12 @@ std::vector<std::int16_t> TPulseRecorder::Samples(std::size_t from, std::size_t 
     return samples;
 }
 
+std::unique_ptr<TPulseServer> StartPulseServerForThisProcess() {
+    auto server = std::make_unique<TPulseServer>();
+    if (server->Failure().isEmpty()) {
+        qputenv("PULSE_SERVER", server->Address().toUtf8());
+    }
+    return server;
+}
+
 } // namespace korvinta::test

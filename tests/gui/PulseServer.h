@@ -38,6 +38,10 @@ private:
     QString failure_;
 };
 
+// A server for the sound of this whole process: started, and named in PULSE_SERVER (when it
+// runs), which Qt's audio reads once, before its first sound. See Failure().
+std::unique_ptr<TPulseServer> StartPulseServerForThisProcess();
+
 // Records a source as mono 16-bit samples at SampleRate while the event loop runs.
 class TPulseRecorder {
 public:

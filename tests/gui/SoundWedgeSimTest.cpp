@@ -8,6 +8,7 @@
 
 #include "WindowFixture.h"
 #include "app/JournalDatabase.h"
+#include "gui/AlarmBanner.h"
 #include "gui/WedgedSoundServer.h"
 #include "sim/ChildProcess.h"
 #include "sim/SimProcess.h"
@@ -136,9 +137,9 @@ TEST_F(SoundWedgeTest, TheWindowGoesOnAndClosesInTime) {
     ASSERT_TRUE(ServeUntil([this] { return JournalCell(0, 1) == "Запрос параметров"; }, 20s));
     // Air conditioner 2 at fault: the strip and the journal within one cycle (10 s).
     ASSERT_EQ(sim_.Command("set 4105 2"), "ok");
-    auto* banner = Find<QLabel>("AlarmBanner");
+    auto* banner = Find<AlarmBanner>("AlarmBanner");
     ASSERT_TRUE(ServeUntil([banner] { return banner->isVisible(); }, 20s));
-    EXPECT_NE(banner->text().toStdString().find("Авария: кондиционер 2"), std::string::npos);
+    EXPECT_NE(banner->Text().toStdString().find("Авария: кондиционер 2"), std::string::npos);
     EXPECT_EQ(JournalCell(0, 1), "Запрос параметров");
     EXPECT_EQ(JournalCell(0, 3), "Ошибка");
     // The window answers: a page is switched with the mouse.
