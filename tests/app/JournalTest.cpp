@@ -57,6 +57,11 @@ TEST(JournalEvent, TextOfEveryKind) {
         {jePortRestored, "Подключение к /dev/ttyV0", true},
         {jeSoundLost, "Нет звука: /dev/ttyV0", true},
         {jeSoundBack, "Звуковая система доступна", false},
+        {jeAlarmAcknowledged, "Тревога квитирована: /dev/ttyV0", true},
+        {jeSwitchPeriodChanged, "Изменён период переключения: /dev/ttyV0", true},
+        {jeLimitChanged, "Изменена предельная температура: /dev/ttyV0", true},
+        {jeSwitchPeriodWriteFailed, "Ошибка записи периода переключения: /dev/ttyV0", true},
+        {jeLimitWriteFailed, "Ошибка записи предельной температуры: /dev/ttyV0", true},
     };
     ASSERT_EQ(cases.size(), static_cast<std::size_t>(JournalEventKindCount));
     for (const Case& c : cases) {
