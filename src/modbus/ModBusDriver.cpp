@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace korvinta {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 // line is quiet. A stale frame is at most this long; a line that keeps sending after that is
 // left to the next exchange, which flushes again, so no exchange waits for ever.
 constexpr int MaxFlushReads = 256;
+// Late replies dropped while waiting for the answer to one request; more means a confused peer.
+constexpr int MaxStaleReplies = 4;
 
 constexpr std::uint32_t LowestStation = 1;
 constexpr std::uint32_t HighestStation = 255;
@@ -262,6 +265,14 @@ TProtocolIOResult TModBusDriver::Exchange(const TTagRec& tagRec, const BYTES& re
         RecordFailure(PortNotRunning(*port));
         return ioEmptyPacket;
     }
+    for (int skipped = 0; packet.ReadResult == iorOK && skipped < MaxStaleReplies &&
+                          StaleReply(request, packet.ReadBuffer);
+         ++skipped) {
+        if (!SkipStaleReply(*port, packet, before, after)) {
+            RecordFailure(PortNotRunning(*port));
+            return ioEmptyPacket;
+        }
+    }
     if (packet.ReadResult != iorOK) {
         RecordFailure(PacketFailure(packet, *port));
         return ioEmptyPacket;
@@ -343,6 +354,35 @@ void TModBusDriver::ReadRest(TCommPortDriver& port, std::int32_t missing, TIOPac
     if (rest.ReadResult != iorOK) {
         packet.ReadResult = rest.ReadResult;
     }
+}
+
+bool TModBusDriver::SkipStaleReply(TCommPortDriver& port, TIOPacket& packet, TNotifyEvent before,
+                                   TNotifyEvent after) {
+    const std::int32_t missing = BytesStillToRead(packet.ReadBuffer);
+    if (missing > 0) {
+        TIOPacket rest;
+        if (port.ExecuteIOCommand(iocRead, 0, {}, static_cast<std::uint32_t>(missing), DriverID(),
+                                  0, &rest, before, after) == 0) {
+            return false;
+        }
+        if (rest.ReadResult != iorOK) {
+            packet.ReadResult = rest.ReadResult;
+            return true;
+        }
+    }
+    TIOPacket next;
+    if (port.ExecuteIOCommand(iocRead, 0, {}, static_cast<std::uint32_t>(replyHeaderLength_),
+                              DriverID(), 0, &next, before, after) == 0) {
+        return false;
+    }
+    packet.ReadBuffer = std::move(next.ReadBuffer);
+    packet.BytesReceived = next.BytesReceived;
+    packet.ReadResult = next.ReadResult;
+    return true;
+}
+
+bool TModBusDriver::StaleReply(const BYTES& /*request*/, const BYTES& /*header*/) const {
+    return false;
 }
 
 void TModBusDriver::Flush(TCommPortDriver& port, TNotifyEvent before, TNotifyEvent after) {

@@ -73,6 +73,9 @@ public:
     virtual std::int32_t BytesStillToRead(const BYTES& reply);
     // Why the framing refused a whole reply (ParseReply answered ioCommError).
     virtual TIOFailureCause SpoiledReplyCause(const BYTES& reply) const;
+    // Whether a reply header that has arrived answers an earlier request: its rest is read and
+    // dropped, and the next reply read in its place.
+    virtual bool StaleReply(const BYTES& request, const BYTES& header) const;
 
 protected:
     void AttachTagEntry(TComponent* tagObj, bool tagValid) override;
@@ -104,6 +107,10 @@ private:
     // Why a parsed exchange failed: the rest of the reply, the device's exception, the framing.
     TIOFailure ReplyFailure(TProtocolIOResult result, const TIOPacket& packet,
                             const TCommPortDriver& port) const;
+    // Reads the rest of a stale reply and the next reply's header into packet in its place;
+    // false when the port ran nothing.
+    bool SkipStaleReply(TCommPortDriver& port, TIOPacket& packet, TNotifyEvent before,
+                        TNotifyEvent after);
     void ReadRest(TCommPortDriver& port, std::int32_t missing, TIOPacket& packet,
                   TNotifyEvent before, TNotifyEvent after);
     void Flush(TCommPortDriver& port, TNotifyEvent before, TNotifyEvent after);

@@ -292,6 +292,7 @@ void TCommPortDriver::DetachDriver(TComponent* driver) {
 void TCommPortDriver::SetActive(bool value) {
     std::lock_guard io(ioLock_);
     pendingOSError_ = 0;
+    pendingOSMessage_.clear();
     if (value) {
         const bool ok = OpenPort();
         CaptureOSError();
@@ -389,10 +390,24 @@ void TCommPortDriver::EnsureInactive() const {
 }
 
 void TCommPortDriver::CaptureOSError() {
-    const int code = pendingOSError_;
+    SetOSError(pendingOSError_, pendingOSMessage_);
+}
+
+void TCommPortDriver::SetOSError(int code, const std::string& message) {
     lastOSErrorNumber_.store(code);
     std::lock_guard lock(textLock_);
-    lastOSErrorMessage_ = std::system_category().message(code);
+    lastOSErrorMessage_ = message.empty() ? std::system_category().message(code) : message;
+}
+
+void TCommPortDriver::ReportConnectionLost(int errorNumber) {
+    SetOSError(errorNumber, {});
+    RaisePortEvent(TNotifyEvent::Bind<&TCommPortDriver::DoCommPortDisconnected>(this),
+                   pePortDisconnected);
+}
+
+void TCommPortDriver::ReportConnectionRestored() {
+    SetOSError(0, {});
+    RaisePortEvent(TNotifyEvent::Bind<&TCommPortDriver::DoCommPortOpened>(this), pePortOpened);
 }
 
 std::string TCommPortDriver::LastOSErrorMessage() const {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvinta {
 
@@ -139,13 +140,23 @@ protected:
 
     // For setters of concrete ports: raises when the port is open.
     void EnsureInactive() const;
-    // Keeps the error number of a failed system call for the next CaptureOSError.
-    void RecordOSError(int errorNumber) { pendingOSError_ = errorNumber; }
+    // Keeps the error number of a failed system call for the next CaptureOSError; with a text
+    // of its own where the reason is not an errno value (the name resolver's).
+    void RecordOSError(int errorNumber, std::string message = {}) {
+        pendingOSError_ = errorNumber;
+        pendingOSMessage_ = std::move(message);
+    }
     // LastOSErrorNumber := the kept error number (0 if none failed), LastOSErrorMessage := its
     // text.
     void CaptureOSError();
     // Raises OnCommErrorWriting or OnCommErrorReading on the main thread; never waits for it.
     void ReportCommError(bool isWrite, TIOResult error);
+    // For a port whose device can go and come back while it stays open (a network connection),
+    // from any thread: the device is gone (LastOSErrorNumber := errorNumber with its text,
+    // OnCommPortDisconnected, the drivers' disconnected notice), and it is back
+    // (LastOSErrorNumber := 0, OnCommPortOpened, the drivers' opened notice).
+    void ReportConnectionLost(int errorNumber);
+    void ReportConnectionRestored();
 
     // Serialises commands, opening, closing, purges and the log settings; re-entrant.
     TCriticalSection& IOLock() { return ioLock_; }
@@ -172,6 +183,7 @@ private:
     void WaitForCallersToLeave();
     // Every bound driver's PortActiveChanged, at once on this thread.
     void TellDriversActiveChanged();
+    void SetOSError(int code, const std::string& message);
 
     std::atomic<bool> logIOActions_{false};
     std::string logFile_; // written with the IO lock held
@@ -193,6 +205,7 @@ private:
     mutable std::mutex textLock_; // LastOSErrorMessage and LogFile
     std::string lastOSErrorMessage_;
     int pendingOSError_ = 0;
+    std::string pendingOSMessage_;
     std::atomic<std::int64_t> txBytes_{0};
     std::atomic<std::int64_t> rxBytes_{0};
     TCommPortErrorEvent onCommErrorReading_;

@@ -1,0 +1,168 @@
+#include "ports/Rfc2217Port.h"
+
+#include "platform/Exception.h"
+#include "ports/ModeString.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace korvinta {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The client's COM-PORT commands (RFC 2217).
+enum TComPortCommand : std::uint8_t {
+    cpSetBaudRate = 1,
+    cpSetDataSize = 2,
+    cpSetParity = 3,
+    cpSetStopSize = 4,
+};
+
+BYTES Subnegotiation(TComPortCommand command, std::span<const std::uint8_t> value) {
+    BYTES bytes{tbIAC, tbSB, ComPortOption, command};
+    const BYTES escaped = TelnetEscape(value);
+    bytes.insert(bytes.end(), escaped.begin(), escaped.end());
+    bytes.insert(bytes.end(), {tbIAC, tbSE});
+    return bytes;
+}
+
+// The settings of the line as COM-PORT commands.
+BYTES LineCommands(const TSerialLineSettings& line) {
+    const std::uint32_t baud = line.BaudRate;
+    const std::uint8_t speed[] = {
+        static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
+        static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)};
+    const std::uint8_t size[] = {static_cast<std::uint8_t>(line.DataBits)};
+    const std::uint8_t parity[] = {static_cast<std::uint8_t>(line.Parity == spOdd    ? 2
+                                                             : line.Parity == spEven ? 3
+                                                                                     : 1)};
+    const std::uint8_t stop[] = {static_cast<std::uint8_t>(line.StopBits == 2 ? 2 : 1)};
+    BYTES commands = Subnegotiation(cpSetBaudRate, speed);
+    for (const BYTES& part :
+         {Subnegotiation(cpSetDataSize, size), Subnegotiation(cpSetParity, parity),
+          Subnegotiation(cpSetStopSize, stop)}) {
+        commands.insert(commands.end(), part.begin(), part.end());
+    }
+    return commands;
+}
+
+// Sends all of bytes on a fresh connection before the deadline; 0 or an errno value.
+int SendAll(int fd, const BYTES& bytes, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd entry{fd, POLLOUT, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+                return ETIMEDOUT;
+            }
+            continue;
+        }
+        return errno;
+    }
+    return 0;
+}
+
+} // namespace
+
+TRFC2217PortDriver::TRFC2217PortDriver(TComponent* owner) : TTCPPortDriver(owner) {}
+
+template <class T> void TRFC2217PortDriver::SetLineSetting(std::atomic<T>& field, T value) {
+    std::lock_guard io(IOLock());
+    EnsureInactive();
+    const T old = field.exchange(value);
+    if (!ParseModeString(ModeString())) {
+        field.store(old);
+        throw Exception("Invalid mode!");
+    }
+}
+
+void TRFC2217PortDriver::SetBaudRate(TSerialBaudRate value) {
+    SetLineSetting(baudRate_, value);
+}
+
+void TRFC2217PortDriver::SetStopBits(TSerialStopBits value) {
+    SetLineSetting(stopBits_, value);
+}
+
+void TRFC2217PortDriver::SetParidade(TSerialParity value) {
+    SetLineSetting(paridade_, value);
+}
+
+void TRFC2217PortDriver::SetDataBits(TSerialDataBits value) {
+    SetLineSetting(dataBits_, value);
+}
+
+std::string TRFC2217PortDriver::ModeString() const {
+    return BuildModeString(BaudRate(), Paridade(), StopBits(), DataBits());
+}
+
+int TRFC2217PortDriver::StartSession(int fd) {
+    const auto line = ParseModeString(ModeString());
+    if (!line) {
+        return EINVAL;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeout());
+    filter_.Reset();
+    if (const int error = SendAll(fd, {tbIAC, tbWILL, ComPortOption}, deadline); error != 0) {
+        return error;
+    }
+    // The line settings go once the gateway has taken the option, as RFC 2217 wants.
+    BYTES data;
+    while (!filter_.ComPortAgreed()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+            return EPROTONOSUPPORT; // a gateway that does not speak RFC 2217
+        }
+        std::uint8_t input[256];
+        const ssize_t n = ::recv(fd, input, sizeof input, MSG_DONTWAIT);
+        if (n == 0) {
+            return ECONNRESET;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return errno;
+        }
+        BYTES replies;
+        if (n > 0) {
+            filter_.Feed({input, static_cast<std::size_t>(n)}, data, replies);
+        }
+        if (const int error = SendAll(fd, replies, deadline); error != 0) {
+            return error;
+        }
+    }
+    return SendAll(fd, LineCommands(*line), deadline);
+}
+
+std::uint32_t TRFC2217PortDriver::TakeInput(std::uint8_t* bytes, std::uint32_t count) {
+    BYTES data;
+    BYTES replies;
+    filter_.Feed({bytes, count}, data, replies);
+    if (!data.empty()) {
+        std::memcpy(bytes, data.data(), data.size());
+    }
+    if (!replies.empty()) {
+        SendRaw(replies);
+    }
+    return static_cast<std::uint32_t>(data.size());
+}
+
+BYTES TRFC2217PortDriver::WireBytes(const std::uint8_t* data, std::uint32_t count) {
+    return TelnetEscape({data, count});
+}
+
+} // namespace korvinta
