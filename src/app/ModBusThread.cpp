@@ -45,7 +45,7 @@ TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRa
                              bool createSuspended, std::int32_t writeReadDelay)
     : TModBusThread(TConnectionParams{portName, baudRate, dataBits, parity, stopBits,
                                       communicationMode, station, readFunction, writeFunction,
-                                      pollPeriod, writeReadDelay},
+                                      pollPeriod, writeReadDelay, std::nullopt},
                     createSuspended) {}
 
 TModBusThread::TModBusThread(const TConnectionParams& connection, bool createSuspended)

@@ -240,6 +240,11 @@ void TForm1::SetUpConnectionFields() {
     connect(portList_, &PortListFollower::ItemsChanged, this, [this] { CBCOMPortNameChange(); });
     ui_->EPort->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->EPort));
+    // What the network link needs decides which fields show and whether it can connect.
+    connect(ui_->CBNetworkMode, &QComboBox::currentIndexChanged, this,
+            [this] { CBCOMPortNameChange(); });
+    connect(ui_->EHost, &QLineEdit::textChanged, this, [this] { CBCOMPortNameChange(); });
+    connect(ui_->EPort, &QLineEdit::textChanged, this, [this] { CBCOMPortNameChange(); });
     ui_->Image1->installEventFilter(this);
 }
 
@@ -307,6 +312,9 @@ void TForm1::ReadSettings() {
                                      ui_->SEModBusAddress->maximum());
         ui_->SEModBusAddress->setValue(static_cast<int>(address));
     }
+    ui_->EHost->setText(Q(connection.Network.Host));
+    ui_->EPort->setText(QString::number(connection.Network.TCPPort));
+    ui_->CBNetworkMode->setCurrentIndex(connection.Network.Mode);
 }
 
 // Shutdown: the connection ends, the settings are written.
@@ -330,6 +338,7 @@ void TForm1::WriteSettings() {
     fields.Parity = ui_->CBParity->currentIndex();
     fields.StopBits = ui_->CBStopBits->currentText().toStdString();
     fields.ModBusAddress = ui_->SEModBusAddress->value();
+    fields.Network = NetworkLink();
     try {
         settingsFile_.Save(fields, settings_);
     } catch (const std::exception& error) {
@@ -349,10 +358,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::CBCOMPortNameChange() {
     const bool tcpIp = PortName() == TcpIpItem;
+    const TNetworkLink network = NetworkLink();
+    // RFC 2217 sends the line's settings to the gateway; the other two leave them to it.
+    const bool lineShown = !tcpIp || network.Mode == nmRFC2217;
     // The field may be too narrow for a whole device path; the tooltip also says what it is.
     ui_->CBCOMPortName->setToolTip(ui_->CBCOMPortName->currentData(Qt::ToolTipRole).toString());
     for (QWidget* widget :
-         {static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
+         {static_cast<QWidget*>(ui_->LabelNetworkMode), static_cast<QWidget*>(ui_->CBNetworkMode),
+          static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
           static_cast<QWidget*>(ui_->LabelPort), static_cast<QWidget*>(ui_->EPort)}) {
         widget->setVisible(tcpIp);
     }
@@ -360,13 +373,25 @@ void TForm1::CBCOMPortNameChange() {
          {static_cast<QWidget*>(ui_->LabelBaudRate), static_cast<QWidget*>(ui_->CBBaudRate),
           static_cast<QWidget*>(ui_->LabelDataBits), static_cast<QWidget*>(ui_->CBDataBits),
           static_cast<QWidget*>(ui_->LabelParity), static_cast<QWidget*>(ui_->CBParity),
-          static_cast<QWidget*>(ui_->LabelStopBits), static_cast<QWidget*>(ui_->CBStopBits),
-          static_cast<QWidget*>(ui_->LabelModBusAddress),
-          static_cast<QWidget*>(ui_->SEModBusAddress)}) {
-        widget->setVisible(!tcpIp);
+          static_cast<QWidget*>(ui_->LabelStopBits), static_cast<QWidget*>(ui_->CBStopBits)}) {
+        widget->setVisible(lineShown);
     }
-    ui_->BConnect->setEnabled(!tcpIp && !session_.Connected());
+    // Over Modbus TCP the address is the unit id; through a gateway the controller's address.
+    ui_->SEModBusAddress->setToolTip(tcpIp && network.Mode == nmModbusTCP
+                                         ? QStringLiteral("Modbus TCP: идентификатор устройства")
+                                         : QString());
+    const bool linkComplete =
+        !tcpIp || (!network.Host.empty() && TCPPortOf(ui_->EPort->text().toLongLong()));
+    ui_->BConnect->setEnabled(linkComplete && !session_.Connected());
     ui_->MISearch->setEnabled(!tcpIp && !session_.Connected());
+}
+
+TNetworkLink TForm1::NetworkLink() const {
+    TNetworkLink link;
+    link.Host = ui_->EHost->text().trimmed().toStdString();
+    link.TCPPort = TCPPortOf(ui_->EPort->text().toLongLong()).value_or(DefaultTCPPort);
+    link.Mode = NetworkModeOf(ui_->CBNetworkMode->currentIndex());
+    return link;
 }
 
 void TForm1::BConnectClick() {
@@ -385,6 +410,9 @@ void TForm1::BConnectClick() {
     connection.WriteFunction = settings_.MemoryWriteFunction;
     connection.PollPeriod = static_cast<std::int32_t>(
         PollPeriodSeconds(settings_.RefreshTime, settings_.RefreshTimeMeasure));
+    if (connection.PortName == TcpIpItem) {
+        connection.Network = NetworkLink();
+    }
     busMonitor_->SetRtu(connection.CommunicationMode == 0);
     session_.Connect(connection, ioMonitor_);
 }
