@@ -100,13 +100,16 @@ void TControllerSearch::Execute() {
 // Line settings change only while the port is closed.
 bool TControllerSearch::UseSpeed(TSerialBaudRate baudRate) {
     baudRate_.store(baudRate);
-    TSerialPortDriver& port = link_->Port();
+    TSerialPortDriver* const port = link_->SerialPort();
+    if (port == nullptr) {
+        return false; // the search runs on a serial line
+    }
     link_->Close();
     const auto limit = ReplyLimit(baudRate, params_.DataBits, params_.Parity, params_.StopBits);
     // A read waits at most a quarter of the port's time limit (and 2 ms a byte) in all.
-    port.SetTimeout(static_cast<std::int32_t>(4 * limit.count()));
+    port->SetTimeout(static_cast<std::int32_t>(4 * limit.count()));
     try {
-        port.SetBaudRate(baudRate);
+        port->SetBaudRate(baudRate);
     } catch (...) {
         return false;
     }

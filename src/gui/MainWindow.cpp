@@ -382,8 +382,9 @@ void TForm1::CBCOMPortNameChange() {
                                          : QString());
     const bool linkComplete =
         !tcpIp || (!network.Host.empty() && TCPPortOf(ui_->EPort->text().toLongLong()));
-    ui_->BConnect->setEnabled(linkComplete && !session_.Connected());
-    ui_->MISearch->setEnabled(!tcpIp && !session_.Connected());
+    const bool idle = !session_.Connected() && !session_.Connecting();
+    ui_->BConnect->setEnabled(linkComplete && idle);
+    ui_->MISearch->setEnabled(!tcpIp && idle);
 }
 
 TNetworkLink TForm1::NetworkLink() const {
@@ -415,6 +416,12 @@ void TForm1::BConnectClick() {
     }
     busMonitor_->SetRtu(connection.CommunicationMode == 0);
     session_.Connect(connection, ioMonitor_);
+    if (session_.Connecting()) {
+        // A network link connects off this thread; its outcome comes as a session event.
+        ui_->GroupBox1->setEnabled(false);
+        CBCOMPortNameChange();
+        ShowStatusMessage("Подключение к " + LinkName(connection) + "…");
+    }
 }
 
 void TForm1::OnSession(const TSessionEvent& event) {
@@ -423,6 +430,8 @@ void TForm1::OnSession(const TSessionEvent& event) {
         ShowConnected();
         break;
     case seConnectFailed:
+        ui_->GroupBox1->setEnabled(true);
+        CBCOMPortNameChange();
         ShowStatusMessage(ConnectFailureText(event.Port, *event.ConnectFailure));
         break;
     case seCycle:
