@@ -414,7 +414,9 @@ void TForm1::BConnectClick() {
     if (connection.PortName == TcpIpItem) {
         connection.Network = NetworkLink();
     }
-    busMonitor_->SetRtu(connection.CommunicationMode == 0);
+    busMonitor_->SetFraming(connection.Network && connection.Network->Mode == nmModbusTCP ? bfMbap
+                            : connection.CommunicationMode == 0                           ? bfRtu
+                                                                : bfOther);
     session_.Connect(connection, ioMonitor_);
     if (session_.Connecting()) {
         // A network link connects off this thread; its outcome comes as a session event.

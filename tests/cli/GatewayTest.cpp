@@ -1,6 +1,7 @@
 // korvinta-poll through a real serial-to-Ethernet gateway: ser2net in front of korvinta-sim's
 // pseudo-terminal, in raw mode (RTU frames in the TCP stream) and with RFC 2217.
 
+#include "cli/PollEvents.h"
 #include "sim/ChildProcess.h"
 #include "sim/Ser2netProcess.h"
 #include "sim/SimProcess.h"
@@ -46,17 +47,9 @@ protected:
     std::string Errors() const { return ReadFileText(ErrorsPath()); }
 
     json NextEvent(std::chrono::milliseconds timeout = 30s) {
-        const std::optional<std::string> line = poll_->ReadLine(timeout);
-        return line ? json::parse(*line) : json();
+        return NextPollEvent(*poll_, timeout);
     }
-    bool SkipTo(const std::string& event) {
-        for (json next = NextEvent(); !next.is_null(); next = NextEvent()) {
-            if (next["event"] == event) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool SkipTo(const std::string& event) { return SkipToPollEvent(*poll_, event, 30s); }
     std::string Link() const { return "127.0.0.1:" + std::to_string(gateway_.Port()); }
 
     TempFolder folder_;

@@ -1,5 +1,6 @@
 // korvinta-poll as a user runs it, against korvinta-sim.
 
+#include "cli/PollEvents.h"
 #include "sim/ChildProcess.h"
 #include "sim/SimProcess.h"
 
@@ -42,18 +43,9 @@ protected:
 
     // The next printed event; a null value when none came in time.
     json NextEvent(std::chrono::milliseconds timeout = 20s) {
-        const std::optional<std::string> line = poll_->ReadLine(timeout);
-        return line ? json::parse(*line) : json();
+        return NextPollEvent(*poll_, timeout);
     }
-    // Events until one with this text; false when it did not come.
-    bool SkipTo(const std::string& event) {
-        for (json next = NextEvent(); !next.is_null(); next = NextEvent()) {
-            if (next["event"] == event) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool SkipTo(const std::string& event) { return SkipToPollEvent(*poll_, event, 20s); }
 
     std::string Errors() const { return ReadFileText(ErrorsPath()); }
 

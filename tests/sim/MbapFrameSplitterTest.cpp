@@ -14,22 +14,6 @@ using namespace std::chrono_literals;
 const SimBytes MbapRead8{0x12, 0x34, 0, 0, 0, 6, 1, 3, 0, 8, 0, 1};
 const SimBytes MbapRead10{0x00, 0x07, 0, 0, 0, 6, 1, 3, 0, 10, 0, 1};
 
-SimBytes Concat(std::initializer_list<SimBytes> parts) {
-    SimBytes all;
-    for (const SimBytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-std::vector<SimBytes> FrameBytes(const std::vector<ReceivedFrame>& frames) {
-    std::vector<SimBytes> bytes;
-    for (const ReceivedFrame& frame : frames) {
-        bytes.push_back(frame.bytes);
-    }
-    return bytes;
-}
-
 struct MbapSplitCase {
     std::string name;
     SimBytes stream;
