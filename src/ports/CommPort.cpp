@@ -9,6 +9,7 @@
 #include "ports/IOMonitor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -386,6 +387,16 @@ void TCommPortDriver::ClearBuffers() {
 void TCommPortDriver::EnsureInactive() const {
     if (Active()) {
         throw Exception("Cannot change the communication port properties while it's active!");
+    }
+}
+
+void TCommPortDriver::ChangeCheckedSetting(const std::function<bool()>& change) {
+    std::lock_guard io(ioLock_);
+    EnsureInactive();
+    if (!change()) {
+        RecordOSError(EINVAL);
+        CaptureOSError();
+        throw Exception("Invalid mode!");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -140,6 +141,9 @@ protected:
 
     // For setters of concrete ports: raises when the port is open.
     void EnsureInactive() const;
+    // For setters whose value may be refused: raises when the port is open, runs change, and
+    // raises "Invalid mode!" (LastOSErrorNumber EINVAL) when it returns false.
+    void ChangeCheckedSetting(const std::function<bool()>& change);
     // Keeps the error number of a failed system call for the next CaptureOSError; with a text
     // of its own where the reason is not an errno value (the name resolver's).
     void RecordOSError(int errorNumber, std::string message = {}) {

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "ports/ModeString.h"
+#include "ports/SocketSend.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -51,64 +52,24 @@ BYTES LineCommands(const TSerialLineSettings& line) {
     return commands;
 }
 
-// Sends all of bytes on a fresh connection before the deadline; 0 or an errno value.
-int SendAll(int fd, const BYTES& bytes, Clock::time_point deadline) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n =
-            ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd entry{fd, POLLOUT, 0};
-            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
-                return ETIMEDOUT;
-            }
-            continue;
-        }
-        return errno;
-    }
-    return 0;
-}
-
 } // namespace
 
 TRFC2217PortDriver::TRFC2217PortDriver(TComponent* owner) : TTCPPortDriver(owner) {}
 
-template <class T> void TRFC2217PortDriver::SetLineSetting(std::atomic<T>& field, T value) {
-    std::lock_guard io(IOLock());
-    EnsureInactive();
-    const T old = field.exchange(value);
-    if (!ParseModeString(ModeString())) {
-        field.store(old);
-        throw Exception("Invalid mode!");
-    }
-}
-
 void TRFC2217PortDriver::SetBaudRate(TSerialBaudRate value) {
-    SetLineSetting(baudRate_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetBaudRate(value); });
 }
 
 void TRFC2217PortDriver::SetStopBits(TSerialStopBits value) {
-    SetLineSetting(stopBits_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetStopBits(value); });
 }
 
 void TRFC2217PortDriver::SetParidade(TSerialParity value) {
-    SetLineSetting(paridade_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetParidade(value); });
 }
 
 void TRFC2217PortDriver::SetDataBits(TSerialDataBits value) {
-    SetLineSetting(dataBits_, value);
-}
-
-std::string TRFC2217PortDriver::ModeString() const {
-    return BuildModeString(BaudRate(), Paridade(), StopBits(), DataBits());
+    ChangeCheckedSetting([this, value] { return line_.SetDataBits(value); });
 }
 
 int TRFC2217PortDriver::StartSession(int fd) {
@@ -118,7 +79,7 @@ int TRFC2217PortDriver::StartSession(int fd) {
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeout());
     filter_.Reset();
-    if (const int error = SendAll(fd, {tbIAC, tbWILL, ComPortOption}, deadline); error != 0) {
+    if (const int error = SendWithin(fd, {tbIAC, tbWILL, ComPortOption}, deadline); error != 0) {
         return error;
     }
     // The line settings go once the gateway has taken the option, as RFC 2217 wants.
@@ -141,11 +102,11 @@ int TRFC2217PortDriver::StartSession(int fd) {
         if (n > 0) {
             filter_.Feed({input, static_cast<std::size_t>(n)}, data, replies);
         }
-        if (const int error = SendAll(fd, replies, deadline); error != 0) {
+        if (const int error = SendWithin(fd, replies, deadline); error != 0) {
             return error;
         }
     }
-    return SendAll(fd, LineCommands(*line), deadline);
+    return SendWithin(fd, LineCommands(*line), deadline);
 }
 
 std::uint32_t TRFC2217PortDriver::TakeInput(std::uint8_t* bytes, std::uint32_t count) {

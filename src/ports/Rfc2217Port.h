@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ports/LineMode.h"
 #include "ports/SerialTypes.h"
 #include "ports/TcpPort.h"
 #include "ports/TelnetFilter.h"
 
-#include <atomic>
 #include <string>
 
 namespace korvinta {
@@ -19,17 +19,17 @@ class TRFC2217PortDriver : public TTCPPortDriver {
 public:
     explicit TRFC2217PortDriver(TComponent* owner);
 
-    TSerialBaudRate BaudRate() const { return baudRate_.load(); }
+    TSerialBaudRate BaudRate() const { return line_.BaudRate(); }
     void SetBaudRate(TSerialBaudRate value);
-    TSerialStopBits StopBits() const { return stopBits_.load(); }
+    TSerialStopBits StopBits() const { return line_.StopBits(); }
     void SetStopBits(TSerialStopBits value);
-    TSerialParity Paridade() const { return paridade_.load(); }
+    TSerialParity Paridade() const { return line_.Paridade(); }
     void SetParidade(TSerialParity value);
-    TSerialDataBits DataBits() const { return dataBits_.load(); }
+    TSerialDataBits DataBits() const { return line_.DataBits(); }
     void SetDataBits(TSerialDataBits value);
 
     // The line settings as text, e.g. "baud=19200 parity=N stop=1 data=8".
-    std::string ModeString() const;
+    std::string ModeString() const { return line_.ModeString(); }
 
 protected:
     int StartSession(int fd) override;
@@ -37,12 +37,7 @@ protected:
     BYTES WireBytes(const std::uint8_t* data, std::uint32_t count) override;
 
 private:
-    template <class T> void SetLineSetting(std::atomic<T>& field, T value);
-
-    std::atomic<TSerialBaudRate> baudRate_{br19200};
-    std::atomic<TSerialStopBits> stopBits_{sb1};
-    std::atomic<TSerialParity> paridade_{spNone};
-    std::atomic<TSerialDataBits> dataBits_{db8};
+    TLineMode line_;
     TTelnetFilter filter_; // with the IO lock held, or on the connection thread before it counts
 };
 

@@ -56,36 +56,20 @@ void TSerialPortDriver::SetWriteReadDelay(std::int32_t value) {
     writeReadDelay_.store(value);
 }
 
-template <class T> void TSerialPortDriver::SetLineSetting(std::atomic<T>& field, T value) {
-    std::lock_guard io(IOLock());
-    EnsureInactive();
-    const T old = field.exchange(value);
-    if (!ParseModeString(ModeString())) {
-        RecordOSError(EINVAL);
-        CaptureOSError();
-        field.store(old);
-        throw Exception("Invalid mode!");
-    }
-}
-
 void TSerialPortDriver::SetBaudRate(TSerialBaudRate value) {
-    SetLineSetting(baudRate_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetBaudRate(value); });
 }
 
 void TSerialPortDriver::SetStopBits(TSerialStopBits value) {
-    SetLineSetting(stopBits_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetStopBits(value); });
 }
 
 void TSerialPortDriver::SetParidade(TSerialParity value) {
-    SetLineSetting(paridade_, value);
+    ChangeCheckedSetting([this, value] { return line_.SetParidade(value); });
 }
 
 void TSerialPortDriver::SetDataBits(TSerialDataBits value) {
-    SetLineSetting(dataBits_, value);
-}
-
-std::string TSerialPortDriver::ModeString() const {
-    return BuildModeString(BaudRate(), Paridade(), StopBits(), DataBits());
+    ChangeCheckedSetting([this, value] { return line_.SetDataBits(value); });
 }
 
 bool TSerialPortDriver::PortNameAcceptable(const std::string& name, int& error) const {

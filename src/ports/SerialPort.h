@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ports/CommPort.h"
+#include "ports/LineMode.h"
 #include "ports/SerialTimeouts.h"
 #include "ports/SerialTypes.h"
 
@@ -34,13 +35,13 @@ public:
     std::int32_t WriteReadDelay() const { return writeReadDelay_.load(); }
     void SetWriteReadDelay(std::int32_t value);
 
-    TSerialBaudRate BaudRate() const { return baudRate_.load(); }
+    TSerialBaudRate BaudRate() const { return line_.BaudRate(); }
     void SetBaudRate(TSerialBaudRate value);
-    TSerialStopBits StopBits() const { return stopBits_.load(); }
+    TSerialStopBits StopBits() const { return line_.StopBits(); }
     void SetStopBits(TSerialStopBits value);
-    TSerialParity Paridade() const { return paridade_.load(); }
+    TSerialParity Paridade() const { return line_.Paridade(); }
     void SetParidade(TSerialParity value);
-    TSerialDataBits DataBits() const { return dataBits_.load(); }
+    TSerialDataBits DataBits() const { return line_.DataBits(); }
     void SetDataBits(TSerialDataBits value);
 
     // Restore the line settings found at opening when closing. May change while open.
@@ -50,7 +51,7 @@ public:
     void SetAcceptAnyPortName(bool value) { acceptAnyPortName_.store(value); }
 
     // The line settings as text, e.g. "baud=19200 parity=N stop=1 data=8".
-    std::string ModeString() const;
+    std::string ModeString() const { return line_.ModeString(); }
 
     bool SettingsValid() override;
 
@@ -65,16 +66,12 @@ protected:
 private:
     // Whether name passes the port-name check; if not, error tells why (an errno value).
     bool PortNameAcceptable(const std::string& name, int& error) const;
-    template <class T> void SetLineSetting(std::atomic<T>& field, T value);
     void CloseDevice();
 
     mutable std::mutex nameLock_;
     std::string comPort_;
     std::atomic<std::int32_t> timeout_{100};
-    std::atomic<TSerialBaudRate> baudRate_{br19200};
-    std::atomic<TSerialStopBits> stopBits_{sb1};
-    std::atomic<TSerialParity> paridade_{spNone};
-    std::atomic<TSerialDataBits> dataBits_{db8};
+    TLineMode line_;
     std::atomic<bool> acceptAnyPortName_{false};
     std::atomic<bool> backupPortSettings_{false};
     std::atomic<std::int32_t> writeReadDelay_{20};

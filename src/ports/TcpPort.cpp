@@ -1,6 +1,7 @@
 #include "ports/TcpPort.h"
 
 #include "platform/Exception.h"
+#include "ports/SocketSend.h"
 #include "ports/TcpConnect.h"
 
 #include <poll.h>
@@ -304,28 +305,11 @@ bool TTCPPortDriver::SendRaw(const BYTES& bytes) {
     if (fd < 0) {
         return false;
     }
-    const Clock::time_point deadline = After(Clock::now(), Timeout());
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n =
-            ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitReady(fd, POLLOUT, deadline)) {
-                return false; // the peer does not take more now: a time-out, not a loss
-            }
-            continue;
-        }
-        ConnectionLost(errno);
-        return false;
+    const int error = SendWithin(fd, bytes, After(Clock::now(), Timeout()));
+    if (error != 0 && error != ETIMEDOUT) {
+        ConnectionLost(error);
     }
-    return true;
+    return error == 0; // a peer that takes too little in time has timed out, not gone
 }
 
 void TTCPPortDriver::ReadPacket(TIOPacket& packet) {

@@ -69,14 +69,16 @@ void TLoopbackServer::Stop() {
     if (!thread_.joinable()) {
         return;
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     {
+        // Under the lock, so a connection accepted meanwhile is never handed to the handler.
         std::lock_guard lock(connectionLock_);
+        stopping_ = true;
         if (connection_ >= 0) {
             ::shutdown(connection_, SHUT_RDWR);
         }
     }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     thread_.join();
     ::close(listener_);
 }
@@ -94,6 +96,10 @@ void TLoopbackServer::Serve() {
         ++accepted_;
         {
             std::lock_guard lock(connectionLock_);
+            if (stopping_) {
+                ::close(fd);
+                return;
+            }
             connection_ = fd;
         }
         handler_(fd);

@@ -39,7 +39,8 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<int> accepted_{0};
     std::mutex connectionLock_;
-    int connection_ = -1;
+    int connection_ = -1;   // under connectionLock_
+    bool stopping_ = false; // under connectionLock_
     std::thread thread_;
 };
 
