@@ -66,6 +66,7 @@ void TRegisterLink::BuildPort(const TConnectionParams& params) {
         rfc2217->SetDataBits(params.DataBits);
         rfc2217->SetParidade(params.Parity);
         rfc2217->SetStopBits(params.StopBits);
+        rfc2217_ = rfc2217.get();
         tcp = std::move(rfc2217);
     } else {
         tcp = Create<TTCPPortDriver>(nullptr);
@@ -84,6 +85,23 @@ TRegisterLink::~TRegisterLink() {
     tcpDriver_.reset();
     rtuDriver_.reset();
     port_.reset();
+}
+
+void TRegisterLink::SetLine(TSerialBaudRate baudRate, std::chrono::milliseconds replyLimit) {
+    // A read waits at most a quarter of the port's time limit (and 2 ms a byte) in all.
+    constexpr int LimitsPerRead = 4;
+    // Loopback answers at once; a gateway across a site network takes its round trip.
+    constexpr std::chrono::milliseconds NetworkDelay{200};
+    if (serial_ != nullptr) {
+        serial_->SetTimeout(static_cast<std::int32_t>(LimitsPerRead * replyLimit.count()));
+        serial_->SetBaudRate(baudRate);
+        return;
+    }
+    tcp_->SetTimeout(
+        static_cast<std::int32_t>(LimitsPerRead * (replyLimit + NetworkDelay).count()));
+    if (rfc2217_ != nullptr) {
+        rfc2217_->SetBaudRate(baudRate);
+    }
 }
 
 bool TRegisterLink::Present() const {

@@ -5,6 +5,7 @@
 #include "drivers/ProtocolTypes.h"
 #include "platform/Object.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@ namespace korvinta {
 class TCommPortDriver;
 class TSerialPortDriver;
 class TTCPPortDriver;
+class TRFC2217PortDriver;
 class TProtocolDriver;
 class TModBusRTUDriver;
 class TModBusTCPDriver;
@@ -58,6 +60,10 @@ public:
     // Whether the port is there to be used: the serial line's name is listed, the network
     // connection is made.
     bool Present() const;
+    // For the next open (the port closed): the speed of the serial line or of the RFC 2217
+    // gateway's line, and the longest wait for a reply there; over TCP/IP the network's own
+    // delay is added. Raises when the port refuses the speed.
+    void SetLine(TSerialBaudRate baudRate, std::chrono::milliseconds replyLimit);
     // The network port finds its connection again by itself; a serial port is reopened.
     bool Reconnects() const { return tcp_ != nullptr; }
     TPLCTagNumber& Tag() { return *tag_; }
@@ -74,8 +80,9 @@ private:
     void BuildPort(const TConnectionParams& params);
 
     TOwned<TCommPortDriver> port_;
-    TSerialPortDriver* serial_ = nullptr; // port_, when a serial line
-    TTCPPortDriver* tcp_ = nullptr;       // port_, when over TCP/IP
+    TSerialPortDriver* serial_ = nullptr;   // port_, when a serial line
+    TTCPPortDriver* tcp_ = nullptr;         // port_, when over TCP/IP
+    TRFC2217PortDriver* rfc2217_ = nullptr; // port_, when through an RFC 2217 gateway
     TOwned<TModBusRTUDriver> rtuDriver_;
     TOwned<TModBusTCPDriver> tcpDriver_;
     TOwned<TWestASCIIDriver> westDriver_;

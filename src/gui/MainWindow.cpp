@@ -384,7 +384,7 @@ void TForm1::CBCOMPortNameChange() {
         !tcpIp || (!network.Host.empty() && TCPPortOf(ui_->EPort->text().toLongLong()));
     const bool idle = !session_.Connected() && !session_.Connecting();
     ui_->BConnect->setEnabled(linkComplete && idle);
-    ui_->MISearch->setEnabled(!tcpIp && idle);
+    ui_->MISearch->setEnabled(linkComplete && idle);
 }
 
 TNetworkLink TForm1::NetworkLink() const {
@@ -776,14 +776,20 @@ void TForm1::MIAboutClick() {
 // The chosen speed is tried first, then the others offered from the fastest, whose tries are the
 // shortest; the line's framing is the chosen one.
 void TForm1::MISearchClick() {
-    if (session_.Connected() || PortName() == TcpIpItem) {
+    if (session_.Connected() || session_.Connecting() || !ui_->MISearch->isEnabled()) {
         return;
     }
     TControllerSearchParams params;
     params.PortName = PortName();
     const int chosenSpeed = ui_->CBBaudRate->currentIndex();
     params.BaudRates.push_back(BaudRateOfItem(chosenSpeed));
-    for (int item = ui_->CBBaudRate->count() - 1; item >= 0; --item) {
+    if (PortName() == TcpIpItem) {
+        params.Network = NetworkLink();
+        params.PortName = NetworkLinkName(params.Network->Host, params.Network->TCPPort);
+    }
+    // Speeds are tried where the program sets the line: a serial port, an RFC 2217 gateway.
+    const bool speedsTried = !params.Network || params.Network->Mode == nmRFC2217;
+    for (int item = ui_->CBBaudRate->count() - 1; speedsTried && item >= 0; --item) {
         if (item != chosenSpeed) {
             params.BaudRates.push_back(BaudRateOfItem(item));
         }
