@@ -55,6 +55,35 @@ std::string RtuReplyText(const TRtuReplyVerdict& verdict) {
     return PortErrorText;
 }
 
+constexpr std::size_t MbapHeaderSize = 7;
+constexpr std::size_t MbapLengthEnd = 6; // the length field counts what follows it
+
+std::size_t MbapAnnounced(const BYTES& bytes) {
+    return MbapLengthEnd + ((std::size_t{bytes[4]} << 8) | bytes[5]);
+}
+
+std::string MbapReplyText(const BYTES& bytes, TIOResult result, bool& ok) {
+    ok = false;
+    if (result != iorOK || bytes.size() < MbapLengthEnd) {
+        return ReadResultText(result == iorOK ? iorTimeOut : result, !bytes.empty());
+    }
+    if (bytes[2] != 0 || bytes[3] != 0 || bytes.size() <= MbapHeaderSize) {
+        return "неверный заголовок MBAP";
+    }
+    if (bytes.size() < MbapAnnounced(bytes)) {
+        return ReadResultText(iorTimeOut, true);
+    }
+    const std::uint8_t function = bytes[MbapHeaderSize];
+    if ((function & 0x80) != 0 && bytes.size() > MbapHeaderSize + 1) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%02X", bytes[MbapHeaderSize + 1]);
+        return std::string("исключение ") + code + ": " +
+               ModBusExceptionName(bytes[MbapHeaderSize + 1]);
+    }
+    ok = true;
+    return OkText;
+}
+
 } // namespace
 
 std::vector<TBusMonitorLine> TBusFrameAssembler::Add(const std::vector<TIOMonitorRecord>& records) {
@@ -83,7 +112,7 @@ void TBusFrameAssembler::AddWrite(const TIOMonitorRecord& record,
         EndReply(lines);
     }
     lines.push_back({record.Stamp, true, record.Written, WriteResultText(record.WriteResult),
-                     record.WriteResult == iorOK});
+                     record.WriteResult == iorOK, framing_ == bfMbap ? MbapHeaderSize : 0});
 }
 
 void TBusFrameAssembler::AddRead(const TIOMonitorRecord& record,
@@ -94,13 +123,16 @@ void TBusFrameAssembler::AddRead(const TIOMonitorRecord& record,
     reply_->Stamp = record.Stamp;
     reply_->Bytes.insert(reply_->Bytes.end(), record.Received.begin(), record.Received.end());
     reply_->Result = record.ReadResult;
-    if (!rtu_ || reply_->Result != iorOK || ReplyWhole()) {
+    if (framing_ == bfOther || reply_->Result != iorOK || ReplyWhole()) {
         EndReply(lines);
     }
 }
 
 bool TBusFrameAssembler::ReplyWhole() const {
     const BYTES& bytes = reply_->Bytes;
+    if (framing_ == bfMbap) {
+        return bytes.size() >= MbapLengthEnd && bytes.size() >= MbapAnnounced(bytes);
+    }
     if (bytes.size() < static_cast<std::size_t>(RtuHeaderLength)) {
         return false;
     }
@@ -111,12 +143,15 @@ void TBusFrameAssembler::EndReply(std::vector<TBusMonitorLine>& lines) {
     TReply& reply = *reply_;
     bool ok = reply.Result == iorOK;
     std::string result = ReadResultText(reply.Result, !reply.Bytes.empty());
-    if (rtu_) {
+    if (framing_ == bfRtu) {
         const TRtuReplyVerdict verdict = RtuReplyVerdict(reply.Bytes, reply.Result);
         ok = verdict.Kind == rrOk;
         result = RtuReplyText(verdict);
+    } else if (framing_ == bfMbap) {
+        result = MbapReplyText(reply.Bytes, reply.Result, ok);
     }
-    lines.push_back({reply.Stamp, false, std::move(reply.Bytes), std::move(result), ok});
+    const std::size_t header = framing_ == bfMbap ? MbapHeaderSize : 0;
+    lines.push_back({reply.Stamp, false, std::move(reply.Bytes), std::move(result), ok, header});
     reply_.reset();
 }
 

@@ -15,17 +15,26 @@ struct TBusMonitorLine {
     TDateTime Stamp = 0;
     bool Sent = false; // true: the program sent it; false: it was received
     BYTES Bytes;
-    std::string Result; // for the operator, e.g. "ошибка CRC"
-    bool Ok = true;     // the frame went out or came back as it should
+    std::string Result;         // for the operator, e.g. "ошибка CRC"
+    bool Ok = true;             // the frame went out or came back as it should
+    std::size_t HeaderSize = 0; // leading bytes shown apart from the PDU (the MBAP header)
 };
 
-// Turns the port's IO commands into frames. The port reads a Modbus RTU reply in parts (its
-// header, then what the header announces), so with RTU the parts are joined into one frame,
+// How the link frames what goes over it.
+enum TBusFraming : std::uint8_t {
+    bfRtu,   // Modbus RTU: station, PDU, CRC
+    bfMbap,  // Modbus TCP: the 7-byte MBAP header, then the PDU
+    bfOther, // West ASCII: every read as it came
+};
+
+// Turns the port's IO commands into frames. The port reads a Modbus reply in parts (its header,
+// then what the header announces), so with RTU and MBAP the parts are joined into one frame,
 // which ends when it is whole, when a read fails, or when the next request goes out; the frame
-// is then judged (CRC, exception). With another protocol every read is a line of its own.
+// is then judged (CRC or MBAP header, exception). With another protocol every read is a line of
+// its own.
 class TBusFrameAssembler {
 public:
-    explicit TBusFrameAssembler(bool rtu) : rtu_(rtu) {}
+    explicit TBusFrameAssembler(TBusFraming framing) : framing_(framing) {}
 
     // The lines these records complete, oldest first; a reply still being read is kept.
     std::vector<TBusMonitorLine> Add(const std::vector<TIOMonitorRecord>& records);
@@ -44,7 +53,7 @@ private:
     bool ReplyWhole() const;
     void EndReply(std::vector<TBusMonitorLine>& lines);
 
-    bool rtu_;
+    TBusFraming framing_;
     std::optional<TReply> reply_;
 };
 

@@ -16,10 +16,14 @@ std::string BusMonitorDirectionText(bool sent) {
     return sent ? "передано" : "принято";
 }
 
-std::string BusMonitorBytesText(const BYTES& bytes) {
+std::string BusMonitorBytesText(const BYTES& bytes, std::size_t headerSize) {
     std::string text = HexDump(bytes);
     if (!text.empty()) {
         text.pop_back(); // the blank after the last byte
+    }
+    // Each byte takes three characters with its blank.
+    if (headerSize > 0 && bytes.size() > headerSize) {
+        text.insert(3 * headerSize, "| ");
     }
     return text;
 }
@@ -29,7 +33,7 @@ std::string BusMonitorFileText(const std::vector<TBusMonitorLine>& lines) {
     text.reserve(lines.size() * 64);
     for (const TBusMonitorLine& line : lines) {
         text += BusMonitorTimeText(line.Stamp) + '\t' + BusMonitorDirectionText(line.Sent) + '\t' +
-                BusMonitorBytesText(line.Bytes) + '\t' + line.Result + '\n';
+                BusMonitorBytesText(line.Bytes, line.HeaderSize) + '\t' + line.Result + '\n';
     }
     return text;
 }

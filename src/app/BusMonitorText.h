@@ -13,8 +13,9 @@ namespace korvinta {
 std::string BusMonitorTimeText(TDateTime stamp);
 // "передано" or "принято"
 std::string BusMonitorDirectionText(bool sent);
-// "01 03 00 08 00 01 05 C8"
-std::string BusMonitorBytesText(const BYTES& bytes);
+// "01 03 00 08 00 01 05 C8"; with a header of 7 bytes (MBAP) "00 01 00 00 00 06 01 | 03 00 08 00
+// 01"
+std::string BusMonitorBytesText(const BYTES& bytes, std::size_t headerSize = 0);
 // One line per frame, columns separated by tabs, under a line of captions.
 std::string BusMonitorFileText(const std::vector<TBusMonitorLine>& lines);
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/NetworkLink.h"
 #include "ports/SerialTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace korvinta {
@@ -24,6 +26,13 @@ struct TConnectionParams {
     std::uint32_t WriteFunction = 6;
     std::int32_t PollPeriod = 20; // seconds
     std::int32_t WriteReadDelay = DefaultWriteReadDelay;
+    std::optional<TNetworkLink> Network; // set: over TCP/IP, not through PortName
 };
+
+// The link's name in texts: the port's name, or "host:port" over TCP/IP.
+inline std::string LinkName(const TConnectionParams& params) {
+    return params.Network ? NetworkLinkName(params.Network->Host, params.Network->TCPPort)
+                          : params.PortName;
+}
 
 } // namespace korvinta

@@ -3,6 +3,7 @@
 #include "app/PortAccessHint.h"
 #include "app/PortOpenError.h"
 #include "platform/SerialPortList.h"
+#include "platform/Thread.h"
 
 #include <cerrno>
 #include <exception>
@@ -31,8 +32,28 @@ TConnectFailureCause ConnectFailureCause(std::int32_t osErrorNumber) {
     }
 }
 
+TConnectFailureCause NetworkFailureCause(std::int32_t osErrorNumber) {
+    if (osErrorNumber < 0) {
+        return cfHostNotFound;
+    }
+    switch (osErrorNumber) {
+    case ECONNREFUSED:
+        return cfRefused;
+    case ETIMEDOUT:
+        return cfTimedOut;
+    default:
+        return cfNoConnection;
+    }
+}
+
 std::string ConnectFailureText(const std::string& port, const TConnectFailure& failure) {
     switch (failure.Cause) {
+    case cfHostNotFound:
+        return "Адрес не найден: " + port + ": " + failure.OSErrorMessage;
+    case cfRefused:
+        return "Подключение к " + port + " отклонено: " + failure.OSErrorMessage;
+    case cfTimedOut:
+        return "Нет ответа от " + port + ": " + failure.OSErrorMessage;
     case cfNotThere:
         return "Порт не найден: " + port + ": " + failure.OSErrorMessage;
     case cfBusy:
@@ -40,6 +61,8 @@ std::string ConnectFailureText(const std::string& port, const TConnectFailure& f
     case cfNoPermission:
         return "Порт не открыт: " + failure.OSErrorMessage + ". " +
                PortAccessHintRussian(failure.OSErrorNumber);
+    case cfNoConnection:
+        return "Нет связи с " + port + ": " + failure.OSErrorMessage;
     case cfOther:
         break;
     }
@@ -54,6 +77,14 @@ const char* ConnectFailureKey(TConnectFailureCause cause) {
         return "no_permission";
     case cfBusy:
         return "busy";
+    case cfHostNotFound:
+        return "host_not_found";
+    case cfRefused:
+        return "refused";
+    case cfTimedOut:
+        return "timed_out";
+    case cfNoConnection:
+        return "no_connection";
     case cfOther:
         break;
     }
@@ -85,45 +116,94 @@ TJournalEvent SessionJournalEvent(const TSessionEvent& event) {
 TConnectionSession::TConnectionSession(TSessionHandler handler) : handler_(std::move(handler)) {}
 
 TConnectionSession::~TConnectionSession() {
+    CancelConnect();
     stopRequested_ = true; // a hand-over served while waiting is not shown
     thread_.reset();
 }
 
+TOwned<TModBusThread> TConnectionSession::OpenPolling(const TConnectionParams& params,
+                                                      TConnectFailure& failure) {
+    try {
+        return Create<TModBusThread>(params, true);
+    } catch (const PortOpenError& error) {
+        failure = {params.Network ? NetworkFailureCause(error.OSErrorNumber())
+                                  : ConnectFailureCause(error.OSErrorNumber()),
+                   error.OSErrorNumber(), error.OSErrorMessage()};
+    } catch (const Exception&) {
+        // The port refuses a name that is no device (the stack says so in English).
+        failure = {cfNotThere, ENODEV, NotThereReason};
+    } catch (const std::exception& error) {
+        failure = {cfOther, 0, error.what()};
+    }
+    return nullptr;
+}
+
 bool TConnectionSession::Connect(const TConnectionParams& params,
                                  std::shared_ptr<TIOMonitor> monitor) {
-    if (thread_) {
+    if (thread_ || Connecting()) {
         return false;
     }
-    port_ = params.PortName;
+    port_ = LinkName(params);
+    monitor_ = std::move(monitor);
+    if (params.Network) {
+        // Name resolution and connecting may take seconds: never on the caller's thread.
+        connector_ = std::thread([this, params] {
+            connectedThread_ = OpenPolling(params, connectFailure_);
+            TThread::Queue(this, [this] { ConnectDone(); });
+        });
+        return true;
+    }
     TConnectFailure failure;
     // A name that is not there at all would only report a lost connection, over and over.
     if (!SerialPortList()->PortPresent(port_)) {
         failure = {cfNotThere, ENOENT, NotThereReason};
-    } else {
+        return Started(nullptr, failure);
+    }
+    TOwned<TModBusThread> thread = OpenPolling(params, failure);
+    return Started(std::move(thread), failure);
+}
+
+bool TConnectionSession::Started(TOwned<TModBusThread> thread, const TConnectFailure& failure) {
+    if (thread) {
         try {
-            TOwned<TModBusThread> thread = Create<TModBusThread>(params, true);
             thread->SetOnData(TSRCParamsEvent::Bind<&TConnectionSession::Data>(this));
             thread->SetOnPortLost(TNotifyEvent::Bind<&TConnectionSession::PortLost>(this));
             thread->SetOnPortRestored(TNotifyEvent::Bind<&TConnectionSession::PortRestored>(this));
-            thread->SetIOMonitor(std::move(monitor));
+            thread->SetIOMonitor(std::move(monitor_));
             thread->Start();
             thread_ = std::move(thread);
             stopRequested_ = false;
             Tell(seConnected);
             return true;
-        } catch (const PortOpenError& error) {
-            failure = {ConnectFailureCause(error.OSErrorNumber()), error.OSErrorNumber(),
-                       error.OSErrorMessage()};
-        } catch (const Exception&) {
-            // The port refuses a name that is no device (the stack says so in English).
-            failure = {cfNotThere, ENODEV, NotThereReason};
         } catch (const std::exception& error) {
-            failure = {cfOther, 0, error.what()};
+            const TConnectFailure startFailure{cfOther, 0, error.what()};
+            const TSessionEvent event{seConnectFailed, port_, &startFailure, nullptr, nullptr};
+            handler_(event);
+            return false;
         }
     }
+    monitor_.reset();
     const TSessionEvent event{seConnectFailed, port_, &failure, nullptr, nullptr};
     handler_(event);
     return false;
+}
+
+void TConnectionSession::ConnectDone() {
+    if (!connector_.joinable()) {
+        return; // cancelled meanwhile
+    }
+    connector_.join();
+    Started(std::move(connectedThread_), connectFailure_);
+}
+
+void TConnectionSession::CancelConnect() {
+    if (!connector_.joinable()) {
+        return;
+    }
+    connector_.join();
+    TThread::RemoveQueuedEvents(this);
+    connectedThread_.reset();
+    monitor_.reset();
 }
 
 void TConnectionSession::RequestStop() {
@@ -142,6 +222,7 @@ bool TConnectionSession::Finished() const {
 }
 
 void TConnectionSession::Disconnect() {
+    CancelConnect();
     if (!thread_) {
         return;
     }

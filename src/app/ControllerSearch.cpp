@@ -2,8 +2,8 @@
 
 #include "app/RegisterLink.h"
 #include "app/TagRegisterValue.h"
+#include "ports/CommPort.h"
 #include "ports/ModeString.h"
-#include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
 
 #include <utility>
@@ -29,6 +29,7 @@ TControllerSearch::TControllerSearch(TControllerSearchParams params) : params_(s
     link.ReadFunction = params_.ReadFunction;
     // One look at the line per try: the reply limit is all the waiting there is.
     link.WriteReadDelay = 0;
+    link.Network = params_.Network;
     link_ = std::make_unique<TRegisterLink>(link);
     link_->Port().SetReadRetries(1);
 }
@@ -100,13 +101,10 @@ void TControllerSearch::Execute() {
 // Line settings change only while the port is closed.
 bool TControllerSearch::UseSpeed(TSerialBaudRate baudRate) {
     baudRate_.store(baudRate);
-    TSerialPortDriver& port = link_->Port();
     link_->Close();
     const auto limit = ReplyLimit(baudRate, params_.DataBits, params_.Parity, params_.StopBits);
-    // A read waits at most a quarter of the port's time limit (and 2 ms a byte) in all.
-    port.SetTimeout(static_cast<std::int32_t>(4 * limit.count()));
     try {
-        port.SetBaudRate(baudRate);
+        link_->SetLine(baudRate, limit);
     } catch (...) {
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NetworkLink.h"
 #include "platform/Thread.h"
 #include "ports/SerialTypes.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ class TRegisterLink;
 // Where and how a search looks for the controller.
 struct TControllerSearchParams {
     std::string PortName;
+    // Over TCP/IP: through a transparent gateway the addresses are tried at the gateway's own
+    // speed (give one speed); through RFC 2217 every speed is sent to the gateway; over Modbus
+    // TCP the addresses are the unit ids.
+    std::optional<TNetworkLink> Network;
     std::vector<TSerialBaudRate> BaudRates; // tried in this order
     TSerialDataBits DataBits = db8;
     TSerialParity Parity = spNone;

@@ -4,7 +4,6 @@
 #include "app/RegisterLink.h"
 #include "app/RegisterMap.h"
 #include "app/TagRegisterValue.h"
-#include "platform/SerialPortList.h"
 #include "ports/IOMonitor.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
@@ -45,7 +44,7 @@ TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRa
                              bool createSuspended, std::int32_t writeReadDelay)
     : TModBusThread(TConnectionParams{portName, baudRate, dataBits, parity, stopBits,
                                       communicationMode, station, readFunction, writeFunction,
-                                      pollPeriod, writeReadDelay},
+                                      pollPeriod, writeReadDelay, std::nullopt},
                     createSuspended) {}
 
 TModBusThread::TModBusThread(const TConnectionParams& connection, bool createSuspended)
@@ -242,7 +241,7 @@ bool TModBusThread::PortPresent() {
 
 bool TModBusThread::PortNamePresent() {
     lastPresenceCheck_ = Clock::now();
-    return SerialPortList()->PortPresent(link_->Port().COMPort());
+    return link_->Present();
 }
 
 void TModBusThread::RaiseState(std::uint8_t state) {
@@ -258,15 +257,17 @@ void TModBusThread::ReportPortLost() {
     portLost_ = true;
     QueueEvent(&TModBusThread::onPortLost_);
     // The descriptor of a vanished device never works again; a fresh one is opened once the
-    // name is back.
-    link_->Close();
+    // name is back. A network port keeps trying to connect by itself.
+    if (!link_->Reconnects()) {
+        link_->Close();
+    }
 }
 
 void TModBusThread::TryRestorePort() {
     if (!PortNamePresent()) {
         return;
     }
-    if (!link_->Open()) {
+    if (!link_->Reconnects() && !link_->Open()) {
         return; // tried again next cycle
     }
     portLost_ = false;

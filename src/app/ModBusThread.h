@@ -124,7 +124,8 @@ private:
     std::optional<double> ReadValue(std::uint32_t address, TTagType type);
     void WaitPhase();
     bool TakeRequests();
-    // Whether the port's name is present now; the time of the look is kept.
+    // Whether the port is present now (its name listed, its network connection made); the time
+    // of the look is kept.
     bool PortNamePresent();
     void RaiseState(std::uint8_t state);
     void ReportPortLost();

@@ -86,6 +86,11 @@ TConnectionSettings ReadConnectionSettings(const TIniFile& file) {
     settings.DataBits = TextKey(file, "DataBits");
     settings.StopBits = TextKey(file, "StopBits");
     settings.ModBusAddress = file.IntegerValue(Connection, "ModBusAddress");
+    settings.Network.Host = TextKey(file, "Host").value_or(std::string());
+    settings.Network.TCPPort =
+        TCPPortOf(file.IntegerValue(Connection, "TCPPort").value_or(0)).value_or(DefaultTCPPort);
+    settings.Network.Mode =
+        NetworkModeOf(file.IntegerValue(Connection, "NetworkMode").value_or(nmModbusTCP));
     return settings;
 }
 
@@ -101,6 +106,9 @@ void WriteSettings(TIniFile& file, const TConnectionFields& fields,
     file.WriteInteger(Connection, "RefreshTime", settings.RefreshTime);
     file.WriteInteger(Connection, "RefreshTimeMeasure", settings.RefreshTimeMeasure);
     file.WriteInteger(Connection, "MemoryReadFunction", settings.MemoryReadFunction);
+    file.WriteText(Connection, "Host", fields.Network.Host);
+    file.WriteInteger(Connection, "TCPPort", fields.Network.TCPPort);
+    file.WriteInteger(Connection, "NetworkMode", fields.Network.Mode);
     file.WriteBool(Sound, "SoundMode", settings.SoundMode);
     file.WriteInteger(Sound, "AlarmMode", settings.AlarmMode);
 }

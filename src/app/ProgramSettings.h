@@ -3,6 +3,8 @@
 // The program's settings and their settings file: defaults, the corrections applied on reading,
 // and the order the keys are written in at shutdown.
 
+#include "app/NetworkLink.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,9 @@ struct TConnectionSettings {
     std::optional<std::string> DataBits;
     std::optional<std::string> StopBits;
     std::optional<std::int64_t> ModBusAddress; // the window's field keeps it within 1..100
+    // The network link, read with corrections: a port outside 1..65535 is 502, an unknown mode
+    // is Modbus TCP.
+    TNetworkLink Network;
 };
 
 // What the window shows when it writes the file.
@@ -49,13 +54,15 @@ struct TConnectionFields {
     int Parity = 0;
     std::string StopBits;
     int ModBusAddress = 1;
+    TNetworkLink Network; // the port as typed, corrected to 502 when it is no port
 };
 
 // Reads the settings with every correction applied, in the order the keys are read.
 TProgramSettings ReadProgramSettings(const TIniFile& file, std::string alarmFile);
 // Reads the connection keys ("Parity" is never read); texts not in UTF-8 are read as Windows-1251.
 TConnectionSettings ReadConnectionSettings(const TIniFile& file);
-// Writes every key in the shutdown order; the file is not saved here. A text that still shows as
+// Writes every key in the shutdown order, the network link's "Host", "TCPPort" and "NetworkMode"
+// after the other keys of "Connection"; the file is not saved here. A text that still shows as
 // it was read keeps its bytes.
 void WriteSettings(TIniFile& file, const TConnectionFields& fields,
                    const TProgramSettings& settings);

@@ -1,6 +1,9 @@
 #include "app/RegisterLink.h"
 
 #include "modbus/ModBusRTUDriver.h"
+#include "modbus/ModBusTCPDriver.h"
+#include "platform/SerialPortList.h"
+#include "ports/Rfc2217Port.h"
 #include "ports/SerialPort.h"
 #include "tags/PLCTagNumber.h"
 #include "west/WestASCIIDriver.h"
@@ -15,8 +18,11 @@ constexpr std::uint8_t ModeWestASCII = 1;
 
 TRegisterLink::TRegisterLink(const TConnectionParams& params) {
     // Should anything below raise, the members release what was built.
-    port_ = Create<TSerialPortDriver>(nullptr);
-    if (params.CommunicationMode == ModeModBusRTU) {
+    BuildPort(params);
+    if (params.Network && params.Network->Mode == nmModbusTCP) {
+        tcpDriver_ = Create<TModBusTCPDriver>(nullptr);
+        driver_ = tcpDriver_.get();
+    } else if (params.CommunicationMode == ModeModBusRTU) {
         rtuDriver_ = Create<TModBusRTUDriver>(nullptr);
         driver_ = rtuDriver_.get();
     } else if (params.CommunicationMode == ModeWestASCII) {
@@ -25,12 +31,6 @@ TRegisterLink::TRegisterLink(const TConnectionParams& params) {
     }
     tag_ = Create<TPLCTagNumber>(nullptr);
 
-    port_->SetBaudRate(params.BaudRate);
-    port_->SetCOMPort(params.PortName);
-    port_->SetDataBits(params.DataBits);
-    port_->SetParidade(params.Parity);
-    port_->SetStopBits(params.StopBits);
-    port_->SetWriteReadDelay(params.WriteReadDelay);
     if (driver_ != nullptr) {
         driver_->SetCommunicationPort(port_.get());
         driver_->SetReadSomethingAlways(false);
@@ -46,12 +46,66 @@ TRegisterLink::TRegisterLink(const TConnectionParams& params) {
     tag_->SetRefreshTime(static_cast<TRefreshTime>(params.PollPeriod));
 }
 
+void TRegisterLink::BuildPort(const TConnectionParams& params) {
+    if (!params.Network) {
+        TOwned<TSerialPortDriver> serial = Create<TSerialPortDriver>(nullptr);
+        serial->SetBaudRate(params.BaudRate);
+        serial->SetCOMPort(params.PortName);
+        serial->SetDataBits(params.DataBits);
+        serial->SetParidade(params.Parity);
+        serial->SetStopBits(params.StopBits);
+        serial->SetWriteReadDelay(params.WriteReadDelay);
+        serial_ = serial.get();
+        port_ = std::move(serial);
+        return;
+    }
+    TOwned<TTCPPortDriver> tcp;
+    if (params.Network->Mode == nmRFC2217) {
+        TOwned<TRFC2217PortDriver> rfc2217 = Create<TRFC2217PortDriver>(nullptr);
+        rfc2217->SetBaudRate(params.BaudRate);
+        rfc2217->SetDataBits(params.DataBits);
+        rfc2217->SetParidade(params.Parity);
+        rfc2217->SetStopBits(params.StopBits);
+        rfc2217_ = rfc2217.get();
+        tcp = std::move(rfc2217);
+    } else {
+        tcp = Create<TTCPPortDriver>(nullptr);
+    }
+    tcp->SetHost(params.Network->Host);
+    tcp->SetTCPPort(params.Network->TCPPort);
+    tcp->SetWriteReadDelay(params.WriteReadDelay);
+    tcp_ = tcp.get();
+    port_ = std::move(tcp);
+}
+
 TRegisterLink::~TRegisterLink() {
     Close();
     tag_.reset();
     westDriver_.reset();
+    tcpDriver_.reset();
     rtuDriver_.reset();
     port_.reset();
+}
+
+void TRegisterLink::SetLine(TSerialBaudRate baudRate, std::chrono::milliseconds replyLimit) {
+    // A read waits at most a quarter of the port's time limit (and 2 ms a byte) in all.
+    constexpr int LimitsPerRead = 4;
+    // Loopback answers at once; a gateway across a site network takes its round trip.
+    constexpr std::chrono::milliseconds NetworkDelay{200};
+    if (serial_ != nullptr) {
+        serial_->SetTimeout(static_cast<std::int32_t>(LimitsPerRead * replyLimit.count()));
+        serial_->SetBaudRate(baudRate);
+        return;
+    }
+    tcp_->SetTimeout(
+        static_cast<std::int32_t>(LimitsPerRead * (replyLimit + NetworkDelay).count()));
+    if (rfc2217_ != nullptr) {
+        rfc2217_->SetBaudRate(baudRate);
+    }
+}
+
+bool TRegisterLink::Present() const {
+    return tcp_ != nullptr ? tcp_->Connected() : SerialPortList()->PortPresent(serial_->COMPort());
 }
 
 bool TRegisterLink::Open() {

@@ -1,5 +1,7 @@
 #include "cli/PollOptions.h"
 
+#include "cli/NetworkPort.h"
+
 #include "platform/CommandLine.h"
 
 #include <array>
@@ -56,6 +58,7 @@ PollOptions PollOptions::Parse(const std::vector<std::string>& arguments) {
             if (options.Port.empty()) {
                 TCommandLine::Refuse("--port needs a path");
             }
+            options.Network = ParseNetworkPort(options.Port);
             portGiven = true;
         } else if (option == "--baud") {
             options.BaudRate = ParseBaudRate(line.Value());
@@ -96,7 +99,7 @@ PollOptions PollOptions::Parse(const std::vector<std::string>& arguments) {
 }
 
 const char* PollOptions::Usage() {
-    return "usage: korvinta-poll --port PATH [--baud 9600] [--data-bits 8] [--stop-bits 1]\n"
+    return "usage: korvinta-poll --port PATH|URL [--baud 9600] [--data-bits 8] [--stop-bits 1]\n"
            "                     [--address 1] [--mode rtu|ascii] [--read-function 3]\n"
            "                     [--period 20] [--cycles N] [--write-read-delay 200]\n"
            "                     [--alarm-mode 1023] [--write REGISTER=VALUE]...\n"
@@ -104,8 +107,12 @@ const char* PollOptions::Usage() {
            "PATH is a serial device, a link to one (as /dev/serial/by-id/...), or a link to a\n"
            "pseudo-terminal anywhere (as $XDG_RUNTIME_DIR/korvinta/ttyV0, where korvinta-sim\n"
            "puts it); a PATH that is not there ends the run with status 3.\n"
+           "URL is tcp://HOST:PORT (Modbus TCP), rtu+tcp://HOST:PORT (RTU through a\n"
+           "transparent gateway) or rfc2217://HOST:PORT (a gateway that takes the line\n"
+           "settings; --baud, --data-bits, --stop-bits are sent to it); IPv6 as [::1]; a host\n"
+           "that does not resolve, a refused connection or none within 5 s: status 3.\n"
            "Stops after N cycles, or on SIGINT or SIGTERM. Exit status: 0 done, 1 output lost,\n"
-           "2 usage error, 3 the port cannot be opened.\n";
+           "2 usage error, 3 the port cannot be opened or connected.\n";
 }
 
 } // namespace korvinta

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/NetworkLink.h"
 #include "ports/SerialTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct RegisterWrite {
 // The command line of korvinta-poll.
 struct PollOptions {
     std::string Port;
+    std::optional<TNetworkLink> Network; // Port named a network link
     TSerialBaudRate BaudRate = br9600;
     TSerialDataBits DataBits = db8;
     TSerialStopBits StopBits = sb1;

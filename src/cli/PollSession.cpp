@@ -25,6 +25,7 @@ TConnectionParams ConnectionOf(const PollOptions& options) {
     connection.ReadFunction = options.ReadFunction;
     connection.PollPeriod = options.Period;
     connection.WriteReadDelay = options.WriteReadDelay;
+    connection.Network = options.Network;
     return connection;
 }
 
@@ -37,18 +38,19 @@ PollSession::PollSession(PollOptions options, std::ostream& out)
 PollSession::~PollSession() = default;
 
 bool PollSession::Connect() {
-    if (!session_.Connect(ConnectionOf(options_))) {
-        return false;
-    }
-    for (const RegisterWrite& write : options_.Writes) {
-        session_.Post(TModBusThread::WriteRegisterMessage, write.Register, write.Value);
-    }
-    return true;
+    // A network link tells its outcome later, while Run serves the main thread.
+    return session_.Connect(ConnectionOf(options_));
 }
 
 void PollSession::Run(const std::atomic<bool>& stop) {
     while (!finished_ && !stop.load()) {
         CheckSynchronize(ServeStepMs);
+    }
+}
+
+void PollSession::PostWrites() {
+    for (const RegisterWrite& write : options_.Writes) {
+        session_.Post(TModBusThread::WriteRegisterMessage, write.Register, write.Value);
     }
 }
 
@@ -65,9 +67,13 @@ void PollSession::Show(const TSessionEvent& event) {
         PollEvent(SessionJournalEvent(event).Text, std::chrono::system_clock::now());
     if (event.ConnectFailure != nullptr) {
         const TConnectFailure& failure = *event.ConnectFailure;
-        line["error"] = failure.Cause == cfNotThere && failure.OSErrorNumber == ENOENT
-                            ? "Порт " + options_.Port + " не найден: " + failure.OSErrorMessage
-                            : failure.OSErrorMessage;
+        if (options_.Network) {
+            line["error"] = ConnectFailureText(event.Port, failure);
+        } else {
+            line["error"] = failure.Cause == cfNotThere && failure.OSErrorNumber == ENOENT
+                                ? "Порт " + options_.Port + " не найден: " + failure.OSErrorMessage
+                                : failure.OSErrorMessage;
+        }
         line["cause"] = ConnectFailureKey(failure.Cause);
         if (failure.Cause == cfNoPermission) {
             line["hint"] = PortAccessHintEnglish(failure.OSErrorNumber);
@@ -80,6 +86,12 @@ void PollSession::Show(const TSessionEvent& event) {
         }
     }
     Print(line);
+    if (event.Kind == seConnected) {
+        PostWrites();
+    } else if (event.Kind == seConnectFailed) {
+        connectFailed_ = true;
+        finished_ = true;
+    }
     if (event.Kind == seCycle) {
         ++cycles_;
         if (options_.Cycles != 0 && cycles_ >= options_.Cycles) {

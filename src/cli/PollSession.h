@@ -21,7 +21,8 @@ public:
     PollSession& operator=(const PollSession&) = delete;
 
     // Opens the port and starts polling, then posts the writes; prints the connection or why it
-    // failed. False when the port could not be opened.
+    // failed. False when the port could not be opened; a network link connects meanwhile Run
+    // serves, and ConnectFailed() tells afterwards whether it failed.
     bool Connect();
     // Serves the polling thread until the cycles are done, the output is lost or stop is set.
     void Run(const std::atomic<bool>& stop);
@@ -30,10 +31,13 @@ public:
 
     // Whether a line could not be written.
     bool OutputLost() const { return outputLost_; }
+    // Whether the connection could not be made.
+    bool ConnectFailed() const { return connectFailed_; }
 
 private:
     void Show(const TSessionEvent& event);
     void Print(const nlohmann::ordered_json& event);
+    void PostWrites();
     // Ends the run; called inside the hand-over, so only flags are set here.
     void Finish();
 
@@ -43,6 +47,7 @@ private:
     std::uint64_t cycles_ = 0;
     bool finished_ = false;
     bool outputLost_ = false;
+    bool connectFailed_ = false;
 };
 
 } // namespace korvinta

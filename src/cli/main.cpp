@@ -62,5 +62,8 @@ int main(int argc, char** argv) {
     session.Run(stopRequested);
     session.Disconnect();
     TThread::SetQueueShutDown(true);
+    if (session.ConnectFailed()) {
+        return ExitNoPort;
+    }
     return session.OutputLost() ? ExitOutputLost : ExitDone;
 }

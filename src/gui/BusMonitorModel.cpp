@@ -84,7 +84,7 @@ QVariant BusMonitorModel::data(const QModelIndex& index, int role) const {
         case DirectionColumn:
             return QString::fromStdString(BusMonitorDirectionText(line.Sent));
         case BytesColumn:
-            return QString::fromStdString(BusMonitorBytesText(line.Bytes));
+            return QString::fromStdString(BusMonitorBytesText(line.Bytes, line.HeaderSize));
         case ResultColumn:
             return QString::fromStdString(line.Result);
         default:

@@ -90,8 +90,8 @@ BusMonitorPage::~BusMonitorPage() {
     monitor_->SetListening(false);
 }
 
-void BusMonitorPage::SetRtu(bool rtu) {
-    assembler_ = TBusFrameAssembler(rtu);
+void BusMonitorPage::SetFraming(TBusFraming framing) {
+    assembler_ = TBusFrameAssembler(framing);
 }
 
 void BusMonitorPage::showEvent(QShowEvent* event) {

@@ -28,7 +28,7 @@ public:
     ~BusMonitorPage() override;
 
     // The protocol of the connection about to start: Modbus RTU replies are joined and judged.
-    void SetRtu(bool rtu);
+    void SetFraming(TBusFraming framing);
     BusMonitorModel& Model() { return *model_; }
 
     // Writes the listed frames to a text file off the GUI thread; the outcome is told on the page.
@@ -50,7 +50,7 @@ private:
     void SaveDone(const QString& path, const QString& error);
 
     std::shared_ptr<TIOMonitor> monitor_;
-    TBusFrameAssembler assembler_{true};
+    TBusFrameAssembler assembler_{bfRtu};
     BusMonitorModel* model_;
     QTableView* view_;
     QPushButton* pause_;

@@ -54,10 +54,12 @@ bool ControllerSearchDialog::Searching() const {
 }
 
 void ControllerSearchDialog::ShowProgress() {
+    // Looked at before the progress: a search that has finished has counted its last try.
+    const bool finished = search_->Finished();
     const TControllerSearchProgress progress = search_->Progress();
     ui_->SearchProgress->setMaximum(std::max(progress.Total, 1));
     ui_->SearchProgress->setValue(progress.Done);
-    if (!search_->Finished()) {
+    if (!finished) {
         if (!cancelled_) {
             ui_->SearchState->setText(QStringLiteral("Скорость %1, адрес %2…")
                                           .arg(BaudRateNumber(progress.BaudRate))

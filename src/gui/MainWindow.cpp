@@ -270,6 +270,11 @@ void TForm1::SetUpConnectionFields() {
     connect(portList_, &PortListFollower::ItemsChanged, this, [this] { CBCOMPortNameChange(); });
     ui_->EPort->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->EPort));
+    // What the network link needs decides which fields show and whether it can connect.
+    connect(ui_->CBNetworkMode, &QComboBox::currentIndexChanged, this,
+            [this] { CBCOMPortNameChange(); });
+    connect(ui_->EHost, &QLineEdit::textChanged, this, [this] { CBCOMPortNameChange(); });
+    connect(ui_->EPort, &QLineEdit::textChanged, this, [this] { CBCOMPortNameChange(); });
     ui_->Image1->installEventFilter(this);
 }
 
@@ -337,6 +342,9 @@ void TForm1::ReadSettings() {
                                      ui_->SEModBusAddress->maximum());
         ui_->SEModBusAddress->setValue(static_cast<int>(address));
     }
+    ui_->EHost->setText(Q(connection.Network.Host));
+    ui_->EPort->setText(QString::number(connection.Network.TCPPort));
+    ui_->CBNetworkMode->setCurrentIndex(connection.Network.Mode);
 }
 
 // Shutdown: the connection ends, the settings are written.
@@ -360,6 +368,7 @@ void TForm1::WriteSettings() {
     fields.Parity = ui_->CBParity->currentIndex();
     fields.StopBits = ui_->CBStopBits->currentText().toStdString();
     fields.ModBusAddress = ui_->SEModBusAddress->value();
+    fields.Network = NetworkLink();
     try {
         settingsFile_.Save(fields, settings_);
     } catch (const std::exception& error) {
@@ -379,10 +388,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::CBCOMPortNameChange() {
     const bool tcpIp = PortName() == TcpIpItem;
+    const TNetworkLink network = NetworkLink();
+    // RFC 2217 sends the line's settings to the gateway; the other two leave them to it.
+    const bool lineShown = !tcpIp || network.Mode == nmRFC2217;
     // The field may be too narrow for a whole device path; the tooltip also says what it is.
     ui_->CBCOMPortName->setToolTip(ui_->CBCOMPortName->currentData(Qt::ToolTipRole).toString());
     for (QWidget* widget :
-         {static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
+         {static_cast<QWidget*>(ui_->LabelNetworkMode), static_cast<QWidget*>(ui_->CBNetworkMode),
+          static_cast<QWidget*>(ui_->LabelHost), static_cast<QWidget*>(ui_->EHost),
           static_cast<QWidget*>(ui_->LabelPort), static_cast<QWidget*>(ui_->EPort)}) {
         widget->setVisible(tcpIp);
     }
@@ -390,13 +403,26 @@ void TForm1::CBCOMPortNameChange() {
          {static_cast<QWidget*>(ui_->LabelBaudRate), static_cast<QWidget*>(ui_->CBBaudRate),
           static_cast<QWidget*>(ui_->LabelDataBits), static_cast<QWidget*>(ui_->CBDataBits),
           static_cast<QWidget*>(ui_->LabelParity), static_cast<QWidget*>(ui_->CBParity),
-          static_cast<QWidget*>(ui_->LabelStopBits), static_cast<QWidget*>(ui_->CBStopBits),
-          static_cast<QWidget*>(ui_->LabelModBusAddress),
-          static_cast<QWidget*>(ui_->SEModBusAddress)}) {
-        widget->setVisible(!tcpIp);
+          static_cast<QWidget*>(ui_->LabelStopBits), static_cast<QWidget*>(ui_->CBStopBits)}) {
+        widget->setVisible(lineShown);
     }
-    ui_->BConnect->setEnabled(!tcpIp && !session_.Connected());
-    ui_->MISearch->setEnabled(!tcpIp && !session_.Connected());
+    // Over Modbus TCP the address is the unit id; through a gateway the controller's address.
+    ui_->SEModBusAddress->setToolTip(tcpIp && network.Mode == nmModbusTCP
+                                         ? QStringLiteral("Modbus TCP: идентификатор устройства")
+                                         : QString());
+    const bool linkComplete =
+        !tcpIp || (!network.Host.empty() && TCPPortOf(ui_->EPort->text().toLongLong()));
+    const bool idle = !session_.Connected() && !session_.Connecting();
+    ui_->BConnect->setEnabled(linkComplete && idle);
+    ui_->MISearch->setEnabled(linkComplete && idle);
+}
+
+TNetworkLink TForm1::NetworkLink() const {
+    TNetworkLink link;
+    link.Host = ui_->EHost->text().trimmed().toStdString();
+    link.TCPPort = TCPPortOf(ui_->EPort->text().toLongLong()).value_or(DefaultTCPPort);
+    link.Mode = NetworkModeOf(ui_->CBNetworkMode->currentIndex());
+    return link;
 }
 
 void TForm1::BConnectClick() {
@@ -415,8 +441,19 @@ void TForm1::BConnectClick() {
     connection.WriteFunction = settings_.MemoryWriteFunction;
     connection.PollPeriod = static_cast<std::int32_t>(
         PollPeriodSeconds(settings_.RefreshTime, settings_.RefreshTimeMeasure));
-    busMonitor_->SetRtu(connection.CommunicationMode == 0);
+    if (connection.PortName == TcpIpItem) {
+        connection.Network = NetworkLink();
+    }
+    busMonitor_->SetFraming(connection.Network && connection.Network->Mode == nmModbusTCP ? bfMbap
+                            : connection.CommunicationMode == 0                           ? bfRtu
+                                                                : bfOther);
     session_.Connect(connection, ioMonitor_);
+    if (session_.Connecting()) {
+        // A network link connects off this thread; its outcome comes as a session event.
+        ui_->GroupBox1->setEnabled(false);
+        CBCOMPortNameChange();
+        ShowStatusMessage("Подключение к " + LinkName(connection) + "…");
+    }
 }
 
 void TForm1::OnSession(const TSessionEvent& event) {
@@ -425,6 +462,8 @@ void TForm1::OnSession(const TSessionEvent& event) {
         ShowConnected();
         break;
     case seConnectFailed:
+        ui_->GroupBox1->setEnabled(true);
+        CBCOMPortNameChange();
         ShowStatusMessage(ConnectFailureText(event.Port, *event.ConnectFailure));
         break;
     case seCycle:
@@ -812,14 +851,20 @@ void TForm1::MIAboutClick() {
 // The chosen speed is tried first, then the others offered from the fastest, whose tries are the
 // shortest; the line's framing is the chosen one.
 void TForm1::MISearchClick() {
-    if (session_.Connected() || PortName() == TcpIpItem) {
+    if (session_.Connected() || session_.Connecting() || !ui_->MISearch->isEnabled()) {
         return;
     }
     TControllerSearchParams params;
     params.PortName = PortName();
     const int chosenSpeed = ui_->CBBaudRate->currentIndex();
     params.BaudRates.push_back(BaudRateOfItem(chosenSpeed));
-    for (int item = ui_->CBBaudRate->count() - 1; item >= 0; --item) {
+    if (PortName() == TcpIpItem) {
+        params.Network = NetworkLink();
+        params.PortName = NetworkLinkName(params.Network->Host, params.Network->TCPPort);
+    }
+    // Speeds are tried where the program sets the line: a serial port, an RFC 2217 gateway.
+    const bool speedsTried = !params.Network || params.Network->Mode == nmRFC2217;
+    for (int item = ui_->CBBaudRate->count() - 1; speedsTried && item >= 0; --item) {
         if (item != chosenSpeed) {
             params.BaudRates.push_back(BaudRateOfItem(item));
         }

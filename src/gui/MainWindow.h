@@ -86,6 +86,8 @@ private:
     void SetUpStatusBar();
 
     void CBCOMPortNameChange();
+    // The network link as the fields show it, the port corrected to 502 when it is no port.
+    TNetworkLink NetworkLink() const;
     void BConnectClick();
     void BDisconnectClick();
     void FinishDisconnect();

@@ -12,12 +12,38 @@ constexpr std::int64_t MaxReplyDelay = 60000;
 constexpr std::int64_t MaxBaud = 4000000;
 constexpr std::int64_t MaxRtuStation = 247;
 constexpr std::int64_t MaxAsciiAddress = 98;
+constexpr std::int64_t MaxTcpPort = 65535;
+constexpr unsigned LineTimingBaud = 9600;
+
+// "[HOST:]PORT", an IPv6 host in brackets.
+SimOptions::Listen ParseListen(const std::string& text) {
+    SimOptions::Listen listen;
+    std::string port = text;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find("]:");
+        if (close == std::string::npos || close == 1) {
+            TCommandLine::Refuse("--listen expects [HOST:]PORT, not '" + text + "'");
+        }
+        listen.host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+        listen.host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (listen.host.empty() || listen.host.find(':') != std::string::npos) {
+            TCommandLine::Refuse("--listen expects [HOST:]PORT (IPv6 in brackets), not '" + text +
+                                 "'");
+        }
+    }
+    listen.port = static_cast<unsigned>(WholeNumberArgument("--listen port", port, 0, MaxTcpPort));
+    return listen;
+}
 
 } // namespace
 
 SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
     SimOptions options;
     bool addressGiven = false;
+    bool framingGiven = false;
     TCommandLine line(arguments);
     while (line.Next()) {
         const std::string& option = line.Option();
@@ -27,6 +53,18 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
         } else if (option == "--strict-baud") {
             line.NoValue();
             options.strictBaud = true;
+        } else if (option == "--line-timing") {
+            line.NoValue();
+            options.lineTiming = true;
+        } else if (option == "--listen") {
+            options.listen = ParseListen(line.Value());
+        } else if (option == "--framing") {
+            const std::string& framing = line.Value();
+            if (framing != "tcp" && framing != "rtu") {
+                TCommandLine::Refuse("--framing is tcp or rtu, not '" + framing + "'");
+            }
+            framingGiven = true;
+            options.framing = framing == "tcp" ? sfTcp : sfRtu;
         } else if (option == "--link") {
             options.link = line.Value();
             if (options.link.empty()) {
@@ -68,6 +106,21 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
     if (options.strictBaud && options.baud == 0) {
         TCommandLine::Refuse("--strict-baud needs --baud");
     }
+    if (options.listen && !options.link.empty()) {
+        TCommandLine::Refuse("--link and --listen exclude each other");
+    }
+    if (options.listen && options.mode != smRtu) {
+        TCommandLine::Refuse("--listen serves Modbus only (--mode rtu)");
+    }
+    if (options.listen && options.strictBaud) {
+        TCommandLine::Refuse("--strict-baud needs the pseudo-terminal, not --listen");
+    }
+    if (framingGiven && !options.listen) {
+        TCommandLine::Refuse("--framing needs --listen");
+    }
+    if (options.lineTiming && options.baud == 0) {
+        options.baud = LineTimingBaud;
+    }
     if (addressGiven && options.mode == smAscii && options.address > MaxAsciiAddress) {
         TCommandLine::Refuse("--address in ascii mode is 1 to 98");
     }
@@ -75,11 +128,15 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& arguments) {
 }
 
 const char* SimOptions::Usage() {
-    return "usage: korvinta-sim [--link PATH] [--mode rtu|ascii] [--address N]\n"
-           "                    [--conditioners N] [--speed FACTOR] [--reply-delay MS]\n"
-           "                    [--baud B [--strict-baud]] [--set REGISTER=VALUE]... [--verbose]\n"
-           "Simulates the controller on a pseudo-terminal; with --strict-baud it answers only\n"
-           "while the master has set the line to the --baud speed. Commands on stdin:\n"
+    return "usage: korvinta-sim [--link PATH | --listen [HOST:]PORT [--framing tcp|rtu]]\n"
+           "                    [--mode rtu|ascii] [--address N] [--conditioners N]\n"
+           "                    [--speed FACTOR] [--reply-delay MS] [--baud B [--strict-baud]]\n"
+           "                    [--line-timing] [--set REGISTER=VALUE]... [--verbose]\n"
+           "Simulates the controller on a pseudo-terminal, or over TCP with --listen (on\n"
+           "127.0.0.1 unless a host is given; Modbus TCP, or RTU frames as a transparent\n"
+           "gateway passes them). With --strict-baud it answers only while the master has set\n"
+           "the line to the --baud speed; --line-timing sends replies at the pace of a line at\n"
+           "--baud (9600 when not given). Commands on stdin:\n"
            "  set REGISTER VALUE | silent on|off | garble on|off | exception REGISTER CODE |\n"
            "  exception off | quit\n";
 }

@@ -1,11 +1,14 @@
-// korvinta-sim: the controller on a pseudo-terminal, for trying and testing without hardware.
+// korvinta-sim: the controller on a pseudo-terminal or over TCP, for trying and testing without
+// hardware.
 
 #include "sim/AsciiFrameSplitter.h"
+#include "sim/MbapFrameSplitter.h"
 #include "sim/ModbusSlave.h"
 #include "sim/PtyLink.h"
 #include "sim/RtuFrameSplitter.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
+#include "sim/TcpListener.h"
 #include "sim/WestSlave.h"
 
 #include <csignal>
@@ -75,14 +78,18 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN); // a closed stdout must not end the simulator
 
-    std::unique_ptr<FrameSplitter> splitter;
+    SimServer::SplitterMaker makeSplitter;
     std::unique_ptr<SlaveDevice> device;
-    if (options.mode == SimOptions::smRtu) {
-        splitter = std::make_unique<RtuFrameSplitter>();
-        device = std::make_unique<ModbusSlave>(options.address, options.conditioners);
-    } else {
-        splitter = std::make_unique<AsciiFrameSplitter>();
+    if (options.mode == SimOptions::smAscii) {
+        makeSplitter = [] { return std::make_unique<AsciiFrameSplitter>(); };
         device = std::make_unique<WestSlave>(options.address);
+    } else {
+        if (options.listen && options.framing == SimOptions::sfTcp) {
+            makeSplitter = [] { return std::make_unique<MbapFrameSplitter>(); };
+        } else {
+            makeSplitter = [] { return std::make_unique<RtuFrameSplitter>(); };
+        }
+        device = std::make_unique<ModbusSlave>(options.address, options.conditioners);
     }
     for (const auto& [item, value] : options.settings) {
         const std::string refusal = device->Set(item, value);
@@ -95,17 +102,25 @@ int main(int argc, char** argv) {
 
     try {
         const int stop = StopSignals();
-        const std::string linkPath = options.link.empty()
-                                         ? DefaultLinkPath("/dev", std::getenv("XDG_RUNTIME_DIR"))
-                                         : options.link;
-        const PtyLink pty(linkPath);
-        const std::string ready = "ready " + pty.PtsPath() + " " + pty.LinkPath() + "\n";
+        std::unique_ptr<PtyLink> pty;
+        std::unique_ptr<TcpListener> listener;
+        std::string ready;
+        if (options.listen) {
+            listener = std::make_unique<TcpListener>(options.listen->host, options.listen->port);
+            ready = "ready listen " + listener->Address() + "\n";
+        } else {
+            pty = std::make_unique<PtyLink>(
+                options.link.empty() ? DefaultLinkPath("/dev", std::getenv("XDG_RUNTIME_DIR"))
+                                     : options.link);
+            ready = "ready " + pty->PtsPath() + " " + pty->LinkPath() + "\n";
+        }
         if (::write(STDOUT_FILENO, ready.data(), ready.size()) !=
             static_cast<ssize_t>(ready.size())) {
             throw std::runtime_error("cannot write to the standard output");
         }
-        SimServer server(options, *splitter, *device,
-                         {pty.MasterFd(), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, stop});
+        SimServer server(options, makeSplitter, *device,
+                         {pty ? pty->MasterFd() : -1, listener ? listener->Fd() : -1, STDIN_FILENO,
+                          STDOUT_FILENO, STDERR_FILENO, stop});
         const int status = server.Run();
         ::close(stop);
         return status;

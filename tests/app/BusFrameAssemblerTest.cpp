@@ -45,13 +45,13 @@ void ExpectLines(const std::vector<TBusMonitorLine>& lines, const std::vector<Ex
 }
 
 TEST(BusFrameAssemblerTest, AReplyReadInPartsIsOneFrame) {
-    TBusFrameAssembler assembler(true);
+    TBusFrameAssembler assembler(bfRtu);
     ExpectLines(assembler.Add({WriteRead(Request, Head(Reply)), Read(Tail(Reply))}),
                 {{true, Request, "успешно", true}, {false, Reply, "успешно", true}});
 }
 
 TEST(BusFrameAssemblerTest, AReplyWhoseRestComesInALaterBatchWaitsForIt) {
-    TBusFrameAssembler assembler(true);
+    TBusFrameAssembler assembler(bfRtu);
     ExpectLines(assembler.Add({WriteRead(Request, Head(Reply))}),
                 {{true, Request, "успешно", true}});
     ExpectLines(assembler.Add({Read(Tail(Reply))}), {{false, Reply, "успешно", true}});
@@ -76,13 +76,13 @@ TEST(BusFrameAssemblerTest, JudgesReplies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Reply.Result);
-        TBusFrameAssembler assembler(true);
+        TBusFrameAssembler assembler(bfRtu);
         ExpectLines(assembler.Add(c.Records), {{true, Request, "успешно", true}, c.Reply});
     }
 }
 
 TEST(BusFrameAssemblerTest, TheNextRequestEndsAReplyThatNeverCompleted) {
-    TBusFrameAssembler assembler(true);
+    TBusFrameAssembler assembler(bfRtu);
     ExpectLines(assembler.Add({WriteRead(Request, Head(Reply)), WriteRead(Request, Head(Reply)),
                                Read(Tail(Reply))}),
                 {{true, Request, "успешно", true},
@@ -92,13 +92,13 @@ TEST(BusFrameAssemblerTest, TheNextRequestEndsAReplyThatNeverCompleted) {
 }
 
 TEST(BusFrameAssemblerTest, AFailedWriteSaysSo) {
-    TBusFrameAssembler assembler(true);
+    TBusFrameAssembler assembler(bfRtu);
     TIOMonitorRecord broadcast{1.0, iocWrite, Request, iorTimeOut, {}, iorNone};
     ExpectLines(assembler.Add({broadcast}), {{true, Request, "тайм-аут записи", false}});
 }
 
 TEST(BusFrameAssemblerTest, ResetForgetsAReplyBegunBeforeAGap) {
-    TBusFrameAssembler assembler(true);
+    TBusFrameAssembler assembler(bfRtu);
     assembler.Add({WriteRead(Request, Head(Reply))});
     assembler.Reset();
     // The rest alone is no whole frame: it waits, and the next request shows it cut short.
@@ -109,7 +109,7 @@ TEST(BusFrameAssemblerTest, ResetForgetsAReplyBegunBeforeAGap) {
 }
 
 TEST(BusFrameAssemblerTest, WithoutRtuEveryReadIsALine) {
-    TBusFrameAssembler assembler(false);
+    TBusFrameAssembler assembler(bfOther);
     const BYTES ascii{'L', '1', 'M', '1', '1', '*'};
     ExpectLines(assembler.Add({WriteRead(ascii, {'L', '1'}), Read({'M'}, iorTimeOut)}),
                 {{true, ascii, "успешно", true},
@@ -138,6 +138,34 @@ TEST(BusMonitorTextTest, ColumnsAndFile) {
               "Время\tНаправление\tБайты\tРезультат\n"
               "12:04:31.207\tпередано\t01 03 00 08 00 01 05 C8\tуспешно\n"
               "12:04:31.207\tпринято\t\tтайм-аут: нет ответа\n");
+}
+
+const BYTES MbapRequest{0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x08, 0x00, 0x01};
+const BYTES MbapReply{0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x01, 0x03, 0x02, 0x00, 0x09};
+
+TEST(BusFrameAssemblerTest, ModbusTcpFramesAreJoinedJudgedAndShowTheirHeaderApart) {
+    // The driver reads the header and the function code first, then what the length announces.
+    const BYTES head(MbapReply.begin(), MbapReply.begin() + 8);
+    const BYTES tail(MbapReply.begin() + 8, MbapReply.end());
+    TBusFrameAssembler assembler(bfMbap);
+    const auto lines = assembler.Add({WriteRead(MbapRequest, head), Read(tail)});
+    ExpectLines(lines, {{true, MbapRequest, "успешно", true}, {false, MbapReply, "успешно", true}});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(BusMonitorBytesText(lines[1].Bytes, lines[1].HeaderSize),
+              "00 07 00 00 00 05 01 | 03 02 00 09");
+    EXPECT_EQ(BusMonitorBytesText(lines[0].Bytes, lines[0].HeaderSize),
+              "00 07 00 00 00 06 01 | 03 00 08 00 01");
+
+    const BYTES exception{0x00, 0x08, 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, 0x02};
+    const BYTES otherProtocol{0x00, 0x09, 0x00, 0x01, 0x00, 0x03, 0x01, 0x03, 0x00};
+    ExpectLines(assembler.Add({WriteRead(MbapRequest, exception)}),
+                {{true, MbapRequest, "успешно", true},
+                 {false, exception, "исключение 02: Недопустимый адрес данных", false}});
+    ExpectLines(assembler.Add({WriteRead(MbapRequest, otherProtocol)}),
+                {{true, MbapRequest, "успешно", true},
+                 {false, otherProtocol, "неверный заголовок MBAP", false}});
+    ExpectLines(assembler.Add({WriteRead(MbapRequest, {}, iorTimeOut)}),
+                {{true, MbapRequest, "успешно", true}, {false, {}, "тайм-аут: нет ответа", false}});
 }
 
 } // namespace

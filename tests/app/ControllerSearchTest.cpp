@@ -124,6 +124,35 @@ TEST_F(ControllerSearchTest, APortInUseEndsTheSearchWithTheSystemsReason) {
     EXPECT_EQ(search.Progress().Done, 0);
 }
 
+// Through a transparent gateway the addresses are tried; over Modbus TCP the unit ids.
+TEST(ControllerSearch, FindsTheAddressOverTcpIp) {
+    const std::pair<std::string, TNetworkMode> links[] = {{"rtu", nmRTUOverTCP},
+                                                          {"tcp", nmModbusTCP}};
+    for (const auto& [framing, mode] : links) {
+        SCOPED_TRACE(framing);
+        SimProcess sim;
+        ASSERT_TRUE(sim.Start({"--listen", "0", "--framing", framing, "--speed", "0", "--address",
+                               "6", "--conditioners", "2"}));
+        TControllerSearchParams params;
+        params.Network =
+            TNetworkLink{"127.0.0.1", static_cast<std::uint16_t>(sim.ListenPort()), mode};
+        params.PortName = NetworkLinkName(params.Network->Host, params.Network->TCPPort);
+        params.BaudRates = {br9600};
+        params.LastAddress = 10;
+        TOwned<TControllerSearch> search = Create<TControllerSearch>(params);
+        search->Start();
+        const auto deadline = Clock::now() + 60s;
+        while (!search->Finished() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(search->Finished());
+        const TControllerSearchResult result = search->Result();
+        EXPECT_EQ(result.Outcome, csFound) << result.OSErrorMessage;
+        EXPECT_EQ(result.Address, 6u);
+        EXPECT_EQ(result.ConditionerCount, 2);
+    }
+}
+
 TEST(ControllerSearch, AFullSearchOfTheWindowsSpeedsTakesAboutAMinute) {
     std::chrono::milliseconds perAddress{0};
     for (const TSerialBaudRate speed : {br1200, br2400, br4800, br9600, br19200, br38400}) {

@@ -107,6 +107,7 @@ TEST_F(ProgramSettingsTest, WritesEveryKeyInTheShutdownOrder) {
     fields.DataBits = "7";
     fields.StopBits = "2";
     fields.ModBusAddress = 17;
+    fields.Network = {"gw.example", 4001, nmRFC2217};
     TProgramSettings settings;
     settings.CommunicationMode = 1;
     settings.RefreshTime = 5;
@@ -122,7 +123,8 @@ TEST_F(ProgramSettingsTest, WritesEveryKeyInTheShutdownOrder) {
               "[Connection]\nCOMPortName=/dev/ttyUSB0\nBaudRate=19200\n"
               "DataBits=7\nParity=0\nStopBits=2\nModBusAddress=17\n"
               "CommunicationMode=1\nRefreshTime=5\nRefreshTimeMeasure=1\n"
-              "MemoryReadFunction=4\n\n[Sound]\nSoundMode=0\nAlarmMode=1023\n");
+              "MemoryReadFunction=4\nHost=gw.example\nTCPPort=4001\nNetworkMode=2\n\n"
+              "[Sound]\nSoundMode=0\nAlarmMode=1023\n");
 
     // What the file held stays where it was; what it lacked follows in order.
     auto kept = Load("; written by hand\n[Sound]\nAlarmMode=15\nVolume=3\n\n[Connection]\n"
@@ -133,12 +135,47 @@ TEST_F(ProgramSettingsTest, WritesEveryKeyInTheShutdownOrder) {
               "; written by hand\n[Sound]\nAlarmMode=1023\nVolume=3\nSoundMode=0\n\n[Connection]\n"
               "RefreshTime=5\nComment=my port\nCOMPortName=/dev/ttyUSB0\nBaudRate=19200\n"
               "DataBits=7\nParity=0\nStopBits=2\nModBusAddress=17\nCommunicationMode=1\n"
-              "RefreshTimeMeasure=1\nMemoryReadFunction=4\n");
+              "RefreshTimeMeasure=1\nMemoryReadFunction=4\nHost=gw.example\nTCPPort=4001\n"
+              "NetworkMode=2\n");
 
     // The mended mask survives a restart.
     const TIniFile again(file_);
     EXPECT_EQ(ReadProgramSettings(again, "").AlarmMode, 1023);
     EXPECT_EQ(ReadConnectionSettings(again).COMPortName, "/dev/ttyUSB0");
+    EXPECT_EQ(ReadConnectionSettings(again).Network.Host, "gw.example");
+    EXPECT_EQ(ReadConnectionSettings(again).Network.TCPPort, 4001);
+    EXPECT_EQ(ReadConnectionSettings(again).Network.Mode, nmRFC2217);
+}
+
+TEST_F(ProgramSettingsTest, NetworkKeysAreReadWithCorrections) {
+    struct Case {
+        std::string keys;
+        std::string host;
+        std::uint16_t port;
+        TNetworkMode mode;
+    };
+    const std::vector<Case> cases{
+        {"", "", 502, nmModbusTCP},
+        {"Host=10.0.0.7\nTCPPort=4001\nNetworkMode=1\n", "10.0.0.7", 4001, nmRTUOverTCP},
+        {"Host=[::1]\nTCPPort=1\nNetworkMode=2\n", "[::1]", 1, nmRFC2217},
+        {"TCPPort=65535\n", "", 65535, nmModbusTCP},
+        {"TCPPort=0\nNetworkMode=3\n", "", 502, nmModbusTCP},
+        {"TCPPort=65536\nNetworkMode=-1\n", "", 502, nmModbusTCP},
+        {"TCPPort=port\nNetworkMode=RFC\n", "", 502, nmModbusTCP},
+    };
+    for (const Case& c : cases) {
+        const TNetworkLink link = ReadConnectionSettings(Load("[Connection]\n" + c.keys)).Network;
+        EXPECT_EQ(link.Host, c.host) << c.keys;
+        EXPECT_EQ(link.TCPPort, c.port) << c.keys;
+        EXPECT_EQ(link.Mode, c.mode) << c.keys;
+    }
+}
+
+TEST(NetworkLinkName, PutsAnIpv6AddressInBrackets) {
+    EXPECT_EQ(NetworkLinkName("gw.example", 502), "gw.example:502");
+    EXPECT_EQ(NetworkLinkName("10.0.0.7", 4001), "10.0.0.7:4001");
+    EXPECT_EQ(NetworkLinkName("::1", 502), "[::1]:502");
+    EXPECT_EQ(NetworkLinkName("[fe80::1]", 502), "[fe80::1]:502");
 }
 
 TEST(PollPeriodSeconds, CountsTheUnit) {

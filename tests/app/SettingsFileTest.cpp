@@ -47,8 +47,8 @@ std::string SavedFile(const std::string& end, const std::string& port = "/dev/tt
     for (const std::string& line : std::vector<std::string>{
              "[Connection]", "COMPortName=" + port, "BaudRate=19200", "DataBits=8", "Parity=0",
              "StopBits=1", "ModBusAddress=7", "CommunicationMode=0", "RefreshTime=20",
-             "RefreshTimeMeasure=0", "MemoryReadFunction=3", "", "[Sound]", "SoundMode=0",
-             "AlarmMode=15"}) {
+             "RefreshTimeMeasure=0", "MemoryReadFunction=3", "Host=", "TCPPort=502",
+             "NetworkMode=0", "", "[Sound]", "SoundMode=0", "AlarmMode=15"}) {
         text += line + end;
     }
     return text;
@@ -77,7 +77,8 @@ TEST(SettingsFile, KeepsEveryLineOfAnyFileAndNeverLosesOne) {
          "/dev/ttyUSB0", 7, false, std::nullopt, InPlace, "/dev/ttyUSB0",
          WindowsEditorSettings.substr(0, WindowsEditorSettings.find("\r\n\r\n[Sound]") + 2) +
              "DataBits=8\r\nParity=0\r\nStopBits=1\r\nCommunicationMode=0\r\nRefreshTime=20\r\n"
-             "RefreshTimeMeasure=0\r\nMemoryReadFunction=3\r\n\r\n[Sound]\r\nSoundMode=0\r\n"
+             "RefreshTimeMeasure=0\r\nMemoryReadFunction=3\r\nHost=\r\nTCPPort=502\r\n"
+             "NetworkMode=0\r\n\r\n[Sound]\r\nSoundMode=0\r\n"
              "AlarmMode=15\r\n"},
         {"UTF-8 with a byte order mark", [&](auto& f) { WriteFileText(f, withBom); },
          "/dev/ttyUSB0", 7, false, std::nullopt, InPlace, "/dev/ttyUSB0", withBom},

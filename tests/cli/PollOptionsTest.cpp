@@ -106,6 +106,17 @@ TEST(PollOptions, UsageErrors) {
         {"--port", "p", "--write", "10=65536"},
         {"--port", "p", "--write", "10=-32769"},
         {"--port", "p", "--help=yes"},
+        {"--port", "tcp://"},
+        {"--port", "tcp://:502"},
+        {"--port", "tcp://host:"},
+        {"--port", "tcp://host:0"},
+        {"--port", "tcp://host:65536"},
+        {"--port", "tcp://host:5x"},
+        {"--port", "tcp://::1:502"},
+        {"--port", "tcp://[::1]502"},
+        {"--port", "tcp://[]:502"},
+        {"--port", "rtu+tcp://host/path:502"},
+        {"--port", "rfc2217://user@host:502"},
     };
     for (const std::vector<std::string>& arguments : refused) {
         std::string line;
@@ -113,6 +124,34 @@ TEST(PollOptions, UsageErrors) {
             line += argument + ' ';
         }
         EXPECT_THROW(PollOptions::Parse(arguments), std::invalid_argument) << line;
+    }
+}
+
+TEST(PollOptions, NetworkPortsNameTheLinkAndTheProtocol) {
+    struct Case {
+        std::string port;
+        std::optional<TNetworkLink> link;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", std::nullopt},
+        {"tcp.sock", std::nullopt},
+        {"tcp://10.0.0.7:502", TNetworkLink{"10.0.0.7", 502, nmModbusTCP}},
+        {"tcp://gw.example", TNetworkLink{"gw.example", 502, nmModbusTCP}},
+        {"rtu+tcp://gw.example:4001", TNetworkLink{"gw.example", 4001, nmRTUOverTCP}},
+        {"rfc2217://gw:2217", TNetworkLink{"gw", 2217, nmRFC2217}},
+        {"tcp://[::1]:1502", TNetworkLink{"::1", 1502, nmModbusTCP}},
+        {"rfc2217://[fe80::1]", TNetworkLink{"fe80::1", 502, nmRFC2217}},
+        {"tcp://host:65535", TNetworkLink{"host", 65535, nmModbusTCP}},
+    };
+    for (const Case& c : cases) {
+        const PollOptions options = PollOptions::Parse({"--port", c.port});
+        EXPECT_EQ(options.Port, c.port);
+        ASSERT_EQ(options.Network.has_value(), c.link.has_value()) << c.port;
+        if (c.link) {
+            EXPECT_EQ(options.Network->Host, c.link->Host) << c.port;
+            EXPECT_EQ(options.Network->TCPPort, c.link->TCPPort) << c.port;
+            EXPECT_EQ(options.Network->Mode, c.link->Mode) << c.port;
+        }
     }
 }
 

@@ -106,7 +106,8 @@ TEST_F(MainWindowLayoutTest, InitialStateOfTheControls) {
         EXPECT_FALSE(Find<QLabel>(name)->isVisible()) << name;
         EXPECT_TRUE(Find<QLabel>(name)->text().isEmpty()) << name;
     }
-    for (const char* name : {"LabelHost", "EHost", "LabelPort", "EPort"}) {
+    for (const char* name :
+         {"LabelNetworkMode", "CBNetworkMode", "LabelHost", "EHost", "LabelPort", "EPort"}) {
         EXPECT_FALSE(Find(name)->isVisible()) << name;
     }
     const auto items = [this](const char* name) {
@@ -138,6 +139,7 @@ TEST_F(MainWindowLayoutTest, EveryFieldIsNamedByItsCaption) {
         {"LabelParity", "CBParity"},
         {"LabelStopBits", "CBStopBits"},
         {"LabelModBusAddress", "SEModBusAddress"},
+        {"LabelNetworkMode", "CBNetworkMode"},
         {"LabelHost", "EHost"},
         {"LabelPort", "EPort"}};
     for (const auto& [label, field] : buddies) {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace korvinta::test {
@@ -122,7 +123,7 @@ TEST_F(MainWindowPortListTest, StaysAsItIsWhileConnected) {
     EXPECT_TRUE(ServeUntil([&] { return HasItem(tree_.Dev("ttyUSB1")); }, 10s));
 }
 
-TEST_F(MainWindowPortListTest, SearchOnlyForASerialPortWhileDisconnected) {
+TEST_F(MainWindowPortListTest, SearchWhileDisconnectedOnAPortOrANetworkLinkWithItsHost) {
     OpenWindow();
     QAction* search = Find<QAction>("MISearch");
     ASSERT_NE(search, nullptr);
@@ -130,7 +131,9 @@ TEST_F(MainWindowPortListTest, SearchOnlyForASerialPortWhileDisconnected) {
     EXPECT_TRUE(Find<QMenu>("MITools")->actions().contains(search));
     EXPECT_TRUE(search->isEnabled());
     Ports().setCurrentIndex(Ports().findText("TCP/IP"));
-    EXPECT_FALSE(search->isEnabled());
+    EXPECT_FALSE(search->isEnabled()) << "no host yet";
+    Find<QLineEdit>("EHost")->setText("gw.example");
+    EXPECT_TRUE(search->isEnabled());
     Ports().setCurrentIndex(0);
     EXPECT_TRUE(search->isEnabled());
 }

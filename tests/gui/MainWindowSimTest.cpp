@@ -163,6 +163,24 @@ TEST_F(MainWindowSimTest, AlarmEndsWithTheFaultAndWithTheConnection) {
                                                      "play " + AlarmFile(), "stop"}));
 }
 
+// Modbus TCP: the click returns at once, the connection is made off the window's thread, and
+// the journal names the link as host:port.
+TEST_F(MainWindowSimTest, ConnectsOverModbusTcpWithoutBlockingTheWindow) {
+    ASSERT_TRUE(sim_.Start({"--listen", "0", "--speed", "0", "--conditioners", "2"}));
+    const std::string link = "127.0.0.1:" + std::to_string(sim_.ListenPort());
+    WriteSettingsFile("[Connection]\nCOMPortName=TCP/IP\nHost=127.0.0.1\nTCPPort=" +
+                      std::to_string(sim_.ListenPort()) +
+                      "\nNetworkMode=0\nRefreshTime=10\nRefreshTimeMeasure=0\n");
+    OpenWindow();
+    ASSERT_EQ(Find<QComboBox>("CBCOMPortName")->currentText().toStdString(), "TCP/IP");
+    Find<QPushButton>("BConnect")->click();
+    EXPECT_FALSE(Find<QPushButton>("BConnect")->isEnabled()) << "no second connect meanwhile";
+    ASSERT_TRUE(WaitForEvents("Подключение к " + link, 1)) << JournalCell(0, 1);
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
+    EXPECT_NE(window_->PollingThread(), nullptr);
+    EXPECT_TRUE(Find<QPushButton>("BDisconnect")->isEnabled());
+}
+
 TEST_F(MainWindowSimTest, DisconnectClearsEverything) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     ASSERT_NO_FATAL_FAILURE(Connect());

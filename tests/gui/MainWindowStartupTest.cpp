@@ -87,29 +87,82 @@ TEST_F(MainWindowStartupTest, SettingsFileAndPortList) {
     }
 }
 
-TEST_F(MainWindowStartupTest, TcpIpShowsHostAndPortAndForbidsConnecting) {
+TEST_F(MainWindowStartupTest, TcpIpShowsTheNetworkFieldsAndConnectsOnceAHostIsEntered) {
     UsePorts({"/dev/ttyUSB0"});
     OpenWindow();
     auto* ports = Find<QComboBox>("CBCOMPortName");
-    const char* serial[] = {"LabelBaudRate",      "CBBaudRate",     "LabelDataBits", "CBDataBits",
-                            "LabelParity",        "CBParity",       "LabelStopBits", "CBStopBits",
-                            "LabelModBusAddress", "SEModBusAddress"};
-    const char* network[] = {"LabelHost", "EHost", "LabelPort", "EPort"};
-    for (const bool tcpIp : {true, false, true}) {
-        SCOPED_TRACE(tcpIp);
-        ports->setCurrentText(tcpIp ? "TCP/IP" : "/dev/ttyUSB0");
-        for (const char* name : serial) {
-            EXPECT_EQ(Find(name)->isVisible(), !tcpIp) << name;
+    auto* mode = Find<QComboBox>("CBNetworkMode");
+    auto* host = Find<QLineEdit>("EHost");
+    const std::vector<std::string> modes{"Modbus TCP", "RTU через шлюз", "RFC 2217"};
+    for (int item = 0; item < mode->count(); ++item) {
+        EXPECT_EQ(mode->itemText(item).toStdString(), modes[static_cast<std::size_t>(item)]);
+    }
+    EXPECT_EQ(mode->count(), 3);
+    EXPECT_EQ(Find<QLineEdit>("EPort")->text().toStdString(), "502");
+    const char* line[] = {"LabelBaudRate", "CBBaudRate", "LabelDataBits", "CBDataBits",
+                          "LabelParity",   "CBParity",   "LabelStopBits", "CBStopBits"};
+    const char* network[] = {"LabelNetworkMode", "CBNetworkMode", "LabelHost", "EHost",
+                             "LabelPort",        "EPort"};
+    struct Case {
+        bool tcpIp;
+        int mode;
+        const char* host;
+        bool lineShown;
+        bool connectable;
+    };
+    const Case cases[] = {
+        {true, nmModbusTCP, "", false, false},   {true, nmModbusTCP, "10.0.0.7", false, true},
+        {true, nmRTUOverTCP, "gw", false, true}, {true, nmRFC2217, "gw", true, true},
+        {true, nmRFC2217, "  ", true, false},    {false, nmModbusTCP, "", true, true},
+        {false, nmRFC2217, "gw", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tcpIp ? "TCP/IP " : "serial ") + std::to_string(c.mode) + " '" +
+                     c.host + "'");
+        ports->setCurrentText(c.tcpIp ? "TCP/IP" : "/dev/ttyUSB0");
+        mode->setCurrentIndex(c.mode);
+        host->setText(c.host);
+        for (const char* name : line) {
+            EXPECT_EQ(Find(name)->isVisible(), c.lineShown) << name;
         }
         for (const char* name : network) {
-            EXPECT_EQ(Find(name)->isVisible(), tcpIp) << name;
+            EXPECT_EQ(Find(name)->isVisible(), c.tcpIp) << name;
         }
-        EXPECT_EQ(Find<QPushButton>("BConnect")->isEnabled(), !tcpIp);
+        // The address is the unit id over Modbus TCP and the controller's behind a gateway.
+        EXPECT_TRUE(Find("SEModBusAddress")->isVisible());
+        EXPECT_EQ(Find<QPushButton>("BConnect")->isEnabled(), c.connectable);
     }
-    // The port field takes digits only.
+    // The port field takes digits only; no port is no connection.
+    ports->setCurrentText("TCP/IP");
+    host->setText("gw");
     auto* port = Find<QLineEdit>("EPort");
+    port->clear();
     QTest::keyClicks(port, "50a2");
     EXPECT_EQ(port->text().toStdString(), "502");
+    EXPECT_TRUE(Find<QPushButton>("BConnect")->isEnabled());
+    for (const char* wrong : {"", "0", "65536"}) {
+        port->setText(wrong);
+        EXPECT_FALSE(Find<QPushButton>("BConnect")->isEnabled()) << wrong;
+    }
+}
+
+TEST_F(MainWindowStartupTest, TheNetworkLinkIsShownAsStoredAndWrittenAsShown) {
+    WriteSettingsFile("[Connection]\nCOMPortName=TCP/IP\nHost=gw.example\nTCPPort=4001\n"
+                      "NetworkMode=2\n");
+    UsePorts({"/dev/ttyUSB0"});
+    OpenWindow();
+    EXPECT_EQ(Find<QComboBox>("CBNetworkMode")->currentText().toStdString(), "RFC 2217");
+    EXPECT_EQ(Find<QLineEdit>("EHost")->text().toStdString(), "gw.example");
+    EXPECT_EQ(Find<QLineEdit>("EPort")->text().toStdString(), "4001");
+    EXPECT_TRUE(Find<QPushButton>("BConnect")->isEnabled());
+    Find<QComboBox>("CBNetworkMode")->setCurrentIndex(nmRTUOverTCP);
+    Find<QLineEdit>("EPort")->setText("70000"); // no port: 502 is written
+    window_->close();
+    const std::string written = ReadSettingsFile();
+    // In place, where the file had them.
+    EXPECT_NE(written.find("TCP/IP\nHost=gw.example\nTCPPort=502\nNetworkMode=1\n"),
+              std::string::npos)
+        << written;
 }
 
 TEST_F(MainWindowStartupTest, PortThatDoesNotOpen) {
@@ -186,6 +239,9 @@ TEST_F(MainWindowStartupTest, ShutdownWritesTheKeysInOrderAndKeepsTheRestOfTheFi
                                   "RefreshTime=20\n"
                                   "RefreshTimeMeasure=0\n"
                                   "MemoryReadFunction=3\n"
+                                  "Host=\n"
+                                  "TCPPort=502\n"
+                                  "NetworkMode=0\n"
                                   "[Extra]\n"
                                   "Key=1\n"
                                   "\n"
@@ -209,6 +265,9 @@ TEST_F(MainWindowStartupTest, NewFileHasTheKeysInTheWriteOrder) {
                                   "RefreshTime=20\n"
                                   "RefreshTimeMeasure=0\n"
                                   "MemoryReadFunction=3\n"
+                                  "Host=\n"
+                                  "TCPPort=502\n"
+                                  "NetworkMode=0\n"
                                   "\n"
                                   "[Sound]\n"
                                   "SoundMode=1\n"

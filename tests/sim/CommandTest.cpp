@@ -151,6 +151,48 @@ TEST(ReplyTiming, AddsBothFramesOnTheLineAndTheTurnaround) {
     EXPECT_EQ(ReplyLatency(1, 0, 3, 0ms), 3333334us) << "rounded up";
 }
 
+TEST(ReplyTiming, PacedRepliesFollowTheRequestAndTheGapOfThreeAndAHalfCharacters) {
+    EXPECT_EQ(CharacterTime(9600), 1042us) << "rounded up";
+    EXPECT_EQ(CharacterTime(1000), 10ms);
+    // 8 characters and the gap of 3.5 at 1000 baud: 115 ms.
+    EXPECT_EQ(PacedReplyStart(8, 1000, 0ms), 115ms);
+    EXPECT_EQ(PacedReplyStart(8, 1000, 20ms), 135ms);
+}
+
+struct ListenCase {
+    std::vector<std::string> arguments;
+    std::string host;
+    unsigned port;
+    SimOptions::Framing framing;
+};
+
+class ListenOptions : public ::testing::TestWithParam<ListenCase> {};
+
+TEST_P(ListenOptions, NameTheAddressAndTheFraming) {
+    const SimOptions options = SimOptions::Parse(GetParam().arguments);
+    ASSERT_TRUE(options.listen);
+    EXPECT_EQ(options.listen->host, GetParam().host);
+    EXPECT_EQ(options.listen->port, GetParam().port);
+    EXPECT_EQ(options.framing, GetParam().framing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListenOptions,
+    ::testing::Values(
+        // Loopback unless a host is given: never all interfaces by default.
+        ListenCase{{"--listen", "1502"}, "127.0.0.1", 1502, SimOptions::sfTcp},
+        ListenCase{{"--listen=0.0.0.0:502", "--framing", "rtu"}, "0.0.0.0", 502, SimOptions::sfRtu},
+        ListenCase{{"--listen", "[::1]:0", "--framing=tcp"}, "::1", 0, SimOptions::sfTcp},
+        ListenCase{{"--listen", "localhost:65535"}, "localhost", 65535, SimOptions::sfTcp}));
+
+TEST(SimOptions, LineTimingRunsAt9600UnlessABaudRateIsGiven) {
+    EXPECT_EQ(SimOptions::Parse({"--line-timing"}).baud, 9600u);
+    EXPECT_TRUE(SimOptions::Parse({"--line-timing"}).lineTiming);
+    EXPECT_EQ(SimOptions::Parse({"--line-timing", "--baud", "1200"}).baud, 1200u);
+    EXPECT_FALSE(SimOptions::Parse({}).lineTiming);
+    EXPECT_FALSE(SimOptions::Parse({}).listen);
+}
+
 TEST(SimOptions, Defaults) {
     const SimOptions options = SimOptions::Parse({});
     EXPECT_TRUE(options.link.empty());
@@ -207,7 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a speed there is nothing to be strict about.
         std::vector<std::string>{"--strict-baud"},
         std::vector<std::string>{"--strict-baud", "--baud", "0"},
-        std::vector<std::string>{"--baud", "9600", "--strict-baud=yes"}));
+        std::vector<std::string>{"--baud", "9600", "--strict-baud=yes"},
+        std::vector<std::string>{"--listen", "65536"}, std::vector<std::string>{"--listen", ""},
+        std::vector<std::string>{"--listen", "host:"}, std::vector<std::string>{"--listen", ":502"},
+        std::vector<std::string>{"--listen", "::1:502"},
+        std::vector<std::string>{"--listen", "[::1]502"},
+        std::vector<std::string>{"--listen", "[]:502"},
+        std::vector<std::string>{"--listen", "502", "--link", "/tmp/x"},
+        std::vector<std::string>{"--listen", "502", "--mode", "ascii"},
+        std::vector<std::string>{"--listen", "502", "--baud", "9600", "--strict-baud"},
+        std::vector<std::string>{"--listen", "502", "--framing", "ascii"},
+        std::vector<std::string>{"--framing", "rtu"}, std::vector<std::string>{"--line-timing=1"}));
 
 } // namespace
 } // namespace korvinta

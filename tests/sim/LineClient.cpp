@@ -3,8 +3,11 @@
 #include "modbus/Crc16.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +30,33 @@ LineClient::LineClient(const std::string& path) {
         ::tcsetattr(fd_, TCSANOW, &mode);
     }
     ::tcflush(fd_, TCIOFLUSH);
+}
+
+LineClient::LineClient(const TcpAddress& address) {
+    sockaddr_in6 in6{};
+    sockaddr_in in4{};
+    const sockaddr* peer = nullptr;
+    socklen_t size = 0;
+    if (::inet_pton(AF_INET6, address.host.c_str(), &in6.sin6_addr) == 1) {
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(static_cast<std::uint16_t>(address.port));
+        peer = reinterpret_cast<const sockaddr*>(&in6);
+        size = sizeof in6;
+    } else if (::inet_pton(AF_INET, address.host.c_str(), &in4.sin_addr) == 1) {
+        in4.sin_family = AF_INET;
+        in4.sin_port = htons(static_cast<std::uint16_t>(address.port));
+        peer = reinterpret_cast<const sockaddr*>(&in4);
+        size = sizeof in4;
+    } else {
+        return;
+    }
+    // Connecting on loopback is immediate; the socket turns non-blocking afterwards.
+    fd_ = ::socket(peer->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && (::connect(fd_, peer, size) != 0 ||
+                     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) != 0)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 LineClient::~LineClient() {

@@ -8,12 +8,17 @@
 namespace korvinta::test {
 
 // The master's end of a serial line for tests: opens a terminal (the simulator's link) in raw
-// mode and exchanges bytes with bounded waits.
+// mode, or connects to a TCP address, and exchanges bytes with bounded waits.
 class LineClient {
 public:
     using Bytes = std::vector<std::uint8_t>;
+    struct TcpAddress {
+        std::string host; // numeric
+        unsigned port;
+    };
 
     explicit LineClient(const std::string& path);
+    explicit LineClient(const TcpAddress& address);
     ~LineClient();
     LineClient(const LineClient&) = delete;
     LineClient& operator=(const LineClient&) = delete;

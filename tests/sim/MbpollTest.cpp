@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <unistd.h>
 
@@ -24,6 +25,41 @@ struct PollResult {
     std::optional<int> status;
     std::string output; // standard output and error
     std::map<int, long> values;
+};
+
+// Values mbpoll printed, by reference.
+std::map<int, long> PrintedValues(const std::string& output) {
+    static const std::regex value(R"(\[(\d+)\]:\s+(-?\d+))");
+    std::map<int, long> values;
+    for (auto match = std::sregex_iterator(output.begin(), output.end(), value);
+         match != std::sregex_iterator(); ++match) {
+        values[std::stoi((*match)[1])] = std::stol((*match)[2]);
+    }
+    return values;
+}
+
+// One mbpoll run, started and not yet waited for.
+class MbpollRun {
+public:
+    MbpollRun(const std::vector<std::string>& argv, std::string errors)
+        : errors_(std::move(errors)), started_(mbpoll_.Spawn(argv, errors_)) {}
+
+    PollResult Finish() {
+        PollResult result;
+        if (!started_) {
+            return result;
+        }
+        result.output = mbpoll_.ReadAll(30s);
+        result.status = mbpoll_.Wait(30s);
+        result.output += ReadFileText(errors_);
+        result.values = PrintedValues(result.output);
+        return result;
+    }
+
+private:
+    ChildProcess mbpoll_;
+    std::string errors_;
+    bool started_;
 };
 
 class MbpollTest : public ::testing::Test {
@@ -45,21 +81,7 @@ protected:
         if (device != argv.end()) {
             *device = sim_.LinkPath();
         }
-        const std::string errors = (folder_.Path() / "mbpoll-stderr.txt").string();
-        ChildProcess mbpoll;
-        PollResult result;
-        if (!mbpoll.Spawn(argv, errors)) {
-            return result;
-        }
-        result.output = mbpoll.ReadAll(30s);
-        result.status = mbpoll.Wait(30s);
-        result.output += ReadFileText(errors);
-        static const std::regex value(R"(\[(\d+)\]:\s+(-?\d+))");
-        for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), value);
-             match != std::sregex_iterator(); ++match) {
-            result.values[std::stoi((*match)[1])] = std::stol((*match)[2]);
-        }
-        return result;
+        return MbpollRun(argv, (folder_.Path() / "mbpoll-stderr.txt").string()).Finish();
     }
 
     TempFolder folder_;
@@ -119,6 +141,67 @@ TEST_F(MbpollTest, GetsTheExceptionForALimitOutOfRange) {
     EXPECT_NE(result.output.find("Illegal data value"), std::string::npos) << result.output;
     const PollResult read = Run({"-t", "4", "-r", "10", "-c", "1", "-1", "DEVICE"});
     EXPECT_EQ(read.values, (std::map<int, long>{{10, 25}})) << read.output;
+}
+
+// mbpoll as a Modbus TCP client of korvinta-sim --listen, several at once.
+TEST(MbpollTcpTest, SeveralClientsReadTheControllerAtOnce) {
+    ASSERT_EQ(::access(Mbpoll, X_OK), 0) << "mbpoll is missing: scripts/bootstrap installs it";
+    TempFolder folder;
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--listen", "0", "--speed", "0"}));
+    const std::map<int, long> expected{{8, 3}, {10, 25}, {14, 60}, {44, 0x0102}};
+    std::vector<std::unique_ptr<MbpollRun>> runs;
+    for (const auto& [reference, value] : expected) {
+        // All are started before any is waited for, so their connections overlap.
+        runs.push_back(std::make_unique<MbpollRun>(
+            std::vector<std::string>{Mbpoll,
+                                     "-m",
+                                     "tcp",
+                                     "-a",
+                                     "1",
+                                     "-p",
+                                     std::to_string(sim.ListenPort()),
+                                     "-0",
+                                     "-o",
+                                     "2",
+                                     "-t",
+                                     "4",
+                                     "-r",
+                                     std::to_string(reference),
+                                     "-c",
+                                     "1",
+                                     "-l",
+                                     "100",
+                                     "-1",
+                                     sim.ListenHost()},
+            (folder.Path() / ("stderr-" + std::to_string(reference))).string()));
+    }
+    auto run = runs.begin();
+    for (const auto& [reference, value] : expected) {
+        const PollResult result = (*run++)->Finish();
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.values, (std::map<int, long>{{reference, value}})) << result.output;
+    }
+}
+
+TEST(MbpollTcpTest, WritesAndGetsExceptionsAsOnTheLine) {
+    ASSERT_EQ(::access(Mbpoll, X_OK), 0) << "mbpoll is missing: scripts/bootstrap installs it";
+    TempFolder folder;
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--listen", "0", "--speed", "0"}));
+    const auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> argv{
+            Mbpoll, "-m", "tcp", "-a", "1", "-p", std::to_string(sim.ListenPort()),
+            "-0",   "-o", "2",   "-t", "4"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return MbpollRun(argv, (folder.Path() / "stderr").string()).Finish();
+    };
+    const PollResult write = run({"-r", "10", sim.ListenHost(), "30"});
+    EXPECT_EQ(write.status, 0) << write.output;
+    const PollResult read = run({"-r", "10", "-c", "1", "-1", sim.ListenHost()});
+    EXPECT_EQ(read.values, (std::map<int, long>{{10, 30}})) << read.output;
+    const PollResult unmapped = run({"-r", "9", "-c", "1", "-1", sim.ListenHost()});
+    EXPECT_NE(unmapped.output.find("Illegal data address"), std::string::npos) << unmapped.output;
 }
 
 } // namespace

@@ -11,22 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SimBytes Join(std::initializer_list<SimBytes> parts) {
-    SimBytes all;
-    for (const SimBytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-std::vector<SimBytes> Bytes(const std::vector<ReceivedFrame>& frames) {
-    std::vector<SimBytes> bytes;
-    for (const ReceivedFrame& frame : frames) {
-        bytes.push_back(frame.bytes);
-    }
-    return bytes;
-}
-
 const SimBytes Read8 = Framed({1, 3, 0, 8, 0, 1});
 const SimBytes Write10 = Framed({1, 6, 0, 10, 0, 30});
 const SimBytes Multiple = Framed({1, 16, 0, 10, 0, 2, 4, 0, 30, 0, 60});
@@ -42,7 +26,8 @@ class RtuStreams : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(RtuStreams, YieldTheRequestsInThem) {
     RtuFrameSplitter splitter;
     const SplitCase& split = GetParam();
-    EXPECT_EQ(Bytes(splitter.Feed(split.stream.data(), split.stream.size(), T0)), split.frames);
+    EXPECT_EQ(FrameBytes(splitter.Feed(split.stream.data(), split.stream.size(), T0)),
+              split.frames);
     EXPECT_FALSE(splitter.HasPartial());
 }
 
@@ -55,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RtuStreams,
     ::testing::Values(
         SplitCase{"OneRequest", Read8, {Read8}},
-        SplitCase{"TwoInOneBurst", Join({Read8, Write10}), {Read8, Write10}},
-        SplitCase{"CountedLength", Join({Multiple, Read8}), {Multiple, Read8}},
-        SplitCase{"GarbageInFront", Join({{0x55, 0xAA, 0x00}, Read8}), {Read8}},
-        SplitCase{"BadCrcIgnored", Join({WithBadCrc(Read8), Write10}), {Write10}},
+        SplitCase{"TwoInOneBurst", Concat({Read8, Write10}), {Read8, Write10}},
+        SplitCase{"CountedLength", Concat({Multiple, Read8}), {Multiple, Read8}},
+        SplitCase{"GarbageInFront", Concat({{0x55, 0xAA, 0x00}, Read8}), {Read8}},
+        SplitCase{"BadCrcIgnored", Concat({WithBadCrc(Read8), Write10}), {Write10}},
         SplitCase{"ShortFixedLength", Framed({1, 7}), {Framed({1, 7})}},
-        SplitCase{"ImpossibleByteCount", Join({{1, 16, 0, 0, 0, 3, 0xFE}, Read8}), {Read8}}),
+        SplitCase{"ImpossibleByteCount", Concat({{1, 16, 0, 0, 0, 3, 0xFE}, Read8}), {Read8}}),
     [](const ::testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
 
 TEST(RtuFrameSplitter, ARequestArrivingInPiecesStartsWithItsFirstByte) {
@@ -78,7 +63,7 @@ TEST(RtuFrameSplitter, AByteCountArrivingLaterIsWaitedFor) {
     RtuFrameSplitter splitter;
     EXPECT_TRUE(splitter.Feed(Multiple.data(), 5, T0).empty());
     EXPECT_TRUE(splitter.Feed(Multiple.data() + 5, 4, T0).empty());
-    EXPECT_EQ(Bytes(splitter.Feed(Multiple.data() + 9, Multiple.size() - 9, T0)),
+    EXPECT_EQ(FrameBytes(splitter.Feed(Multiple.data() + 9, Multiple.size() - 9, T0)),
               std::vector<SimBytes>{Multiple});
 }
 
@@ -87,23 +72,24 @@ TEST(RtuFrameSplitter, SilenceDiscardsAHalfRequest) {
     EXPECT_TRUE(splitter.Feed(Read8.data(), 5, T0).empty());
     EXPECT_TRUE(splitter.Silence().empty());
     EXPECT_FALSE(splitter.HasPartial());
-    EXPECT_EQ(Bytes(splitter.Feed(Read8.data(), Read8.size(), T0)), std::vector<SimBytes>{Read8});
+    EXPECT_EQ(FrameBytes(splitter.Feed(Read8.data(), Read8.size(), T0)),
+              std::vector<SimBytes>{Read8});
 }
 
 TEST(RtuFrameSplitter, SilenceStillFindsARequestBehindAStuckPrefix) {
     // A byte count of 0x20 announces a longer request, so the read behind it waits until the
     // line is quiet.
     RtuFrameSplitter splitter;
-    const SimBytes stream = Join({{0x01, 0x10, 0, 0, 0, 0x10, 0x20}, Read8});
+    const SimBytes stream = Concat({{0x01, 0x10, 0, 0, 0, 0x10, 0x20}, Read8});
     EXPECT_TRUE(splitter.Feed(stream.data(), stream.size(), T0).empty());
-    EXPECT_EQ(Bytes(splitter.Silence()), std::vector<SimBytes>{Read8});
+    EXPECT_EQ(FrameBytes(splitter.Silence()), std::vector<SimBytes>{Read8});
 }
 
 TEST(RtuFrameSplitter, AFunctionOfUnknownLengthEndsAtTheSilence) {
     RtuFrameSplitter splitter;
     const SimBytes identify = Framed({1, 0x2B, 0x0E, 0x01, 0x00});
     EXPECT_TRUE(splitter.Feed(identify.data(), identify.size(), T0).empty());
-    EXPECT_EQ(Bytes(splitter.Silence()), std::vector<SimBytes>{identify});
+    EXPECT_EQ(FrameBytes(splitter.Silence()), std::vector<SimBytes>{identify});
 
     const SimBytes damaged = WithBadCrc(identify);
     EXPECT_TRUE(splitter.Feed(damaged.data(), damaged.size(), T0).empty());
@@ -128,7 +114,8 @@ TEST(RtuFrameSplitter, NoiseNeverYieldsAFrameWithABadCrcNorGrowsWithoutBound) {
         EXPECT_TRUE(CheckCrc16(frame.bytes));
     }
     EXPECT_FALSE(splitter.HasPartial());
-    EXPECT_EQ(Bytes(splitter.Feed(Read8.data(), Read8.size(), T0)), std::vector<SimBytes>{Read8});
+    EXPECT_EQ(FrameBytes(splitter.Feed(Read8.data(), Read8.size(), T0)),
+              std::vector<SimBytes>{Read8});
 }
 
 } // namespace

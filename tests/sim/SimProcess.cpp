@@ -23,6 +23,18 @@ bool SimProcess::Start(const std::vector<std::string>& arguments, const std::str
     std::istringstream words(*line);
     std::string ready;
     words >> ready >> ptsPath_ >> linkPath_;
+    // "ready listen HOST:PORT" over TCP, "ready PTS LINK" on a pseudo-terminal.
+    if (ptsPath_ == "listen") {
+        const std::size_t colon = linkPath_.rfind(':');
+        if (colon == std::string::npos) {
+            return false;
+        }
+        listenHost_ = linkPath_.substr(0, colon);
+        if (listenHost_.starts_with('[')) {
+            listenHost_ = listenHost_.substr(1, listenHost_.size() - 2);
+        }
+        listenPort_ = static_cast<unsigned>(std::stoul(linkPath_.substr(colon + 1)));
+    }
     return ready == "ready" && !ptsPath_.empty() && !linkPath_.empty();
 }
 

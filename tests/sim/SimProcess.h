@@ -25,6 +25,9 @@ public:
 
     const std::string& PtsPath() const { return ptsPath_; }
     const std::string& LinkPath() const { return linkPath_; }
+    // With --listen: the address it listens on (IPv6 without brackets) and its port.
+    const std::string& ListenHost() const { return listenHost_; }
+    unsigned ListenPort() const { return listenPort_; }
 
     // Sends one command line and answers the simulator's reply line ("" when none came).
     std::string Command(const std::string& line, std::chrono::milliseconds timeout = DefaultWait);
@@ -42,6 +45,8 @@ private:
     ChildProcess process_;
     std::string ptsPath_;
     std::string linkPath_;
+    std::string listenHost_;
+    unsigned listenPort_ = 0;
 };
 
 } // namespace korvinta::test
