@@ -22,10 +22,10 @@ std::vector<PortItem> ListPortItems() {
 }
 
 PortListFollower::PortListFollower(QComboBox& box, QString lastItem)
-    : QObject(&box), box_(box), lastItem_(std::move(lastItem)) {
+    : QObject(&box), box_(box), view_(box.view()), lastItem_(std::move(lastItem)) {
     box_.setItemDelegate(new PortItemDelegate(&box_));
     box_.installEventFilter(this);
-    box_.view()->installEventFilter(this);
+    view_->installEventFilter(this);
     settle_.setSingleShot(true);
     settle_.setInterval(SettleTime);
     connect(&settle_, &QTimer::timeout, this, [this] { ListAgain(); });
@@ -55,7 +55,7 @@ void PortListFollower::TakeChanges() {
 bool PortListFollower::eventFilter(QObject* watched, QEvent* event) {
     // What changed while the list could not follow is shown once it can.
     const bool canShowAgain = (watched == &box_ && event->type() == QEvent::EnabledChange) ||
-                              (watched == box_.view() && event->type() == QEvent::Hide);
+                              (watched == view_ && event->type() == QEvent::Hide);
     if (canShowAgain && pending_) {
         ListAgain();
     }

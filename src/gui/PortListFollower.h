@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QComboBox;
 
 namespace korvinta {
@@ -65,6 +66,9 @@ private:
     void Rebuild(const std::vector<PortItem>& items);
 
     QComboBox& box_;
+    // The drop-down's list, kept: its events come also while the box is being destroyed, when the
+    // box can no longer be asked for it.
+    QAbstractItemView* const view_;
     const QString lastItem_;
     std::vector<PortItem> shown_;
     std::unique_ptr<TPortChangeWatch> watch_;
