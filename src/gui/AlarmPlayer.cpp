@@ -5,9 +5,27 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
+#include <array>
+#include <fstream>
+#include <string_view>
 #include <utility>
 
 namespace korvinta {
+namespace {
+
+// Whether the file starts as a wave file does. The sound effect reports other files only some
+// time after it was asked to play them, and not at all on some machines; these are known at once.
+bool LooksLikeWave(const std::filesystem::path& file) {
+    std::array<char, 12> head{};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(head.data(), head.size())) {
+        return false;
+    }
+    const std::string_view text(head.data(), head.size());
+    return text.substr(0, 4) == "RIFF" && text.substr(8, 4) == "WAVE";
+}
+
+} // namespace
 
 AlarmPlayer::AlarmPlayer(std::filesystem::path programDir, QObject* parent)
     : QObject(parent), programDir_(std::move(programDir)) {}
@@ -20,7 +38,7 @@ QUrl AlarmPlayer::BuiltInSound() {
 
 void AlarmPlayer::PlayLooping(const std::string& file) {
     const auto resolved = ResolveAlarmFile(file, programDir_);
-    const QUrl source = resolved.empty()
+    const QUrl source = resolved.empty() || !LooksLikeWave(resolved)
                             ? BuiltInSound()
                             : QUrl::fromLocalFile(QString::fromStdString(resolved.string()));
     wanted_ = true;
