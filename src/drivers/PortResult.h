@@ -25,4 +25,10 @@ constexpr TProtocolIOResult ProtocolResultOfPort(TIOResult result) {
     return ioDriverError;
 }
 
+// The result of a whole exchange: its write's, else its read's.
+constexpr TProtocolIOResult ProtocolResultOfExchange(const TIOPacket& packet) {
+    const TProtocolIOResult written = ProtocolResultOfPort(packet.WriteResult);
+    return written == ioOk ? ProtocolResultOfPort(packet.ReadResult) : written;
+}
+
 } // namespace korvinta

@@ -137,6 +137,13 @@ BYTES BuildRequestPdu(const TTagRec& tagRec, const TArrayOfDouble& values) {
     return values.empty() ? ReadRequest(tagRec) : WriteRequest(tagRec, values);
 }
 
+BYTES BuildStationRequestPdu(const TTagRec& tagRec, const TArrayOfDouble& values) {
+    if (tagRec.Station < 0 || tagRec.Station > 255) {
+        return {};
+    }
+    return BuildRequestPdu(tagRec, values);
+}
+
 std::optional<std::uint16_t> RegisterValue(double value) {
     if (!std::isfinite(value)) {
         return std::nullopt;

@@ -49,6 +49,9 @@ constexpr std::size_t PduReplyDataOffset = 2;
 // register value that is not a finite number. A wrong address or a padded write would change
 // registers nobody asked to change.
 BYTES BuildRequestPdu(const TTagRec& tagRec, const TArrayOfDouble& values);
+// The same, and empty too when the record's station is not 0 to 255: what a framing puts its
+// station (or unit id) before.
+BYTES BuildStationRequestPdu(const TTagRec& tagRec, const TArrayOfDouble& values);
 
 // A value for a single register: truncated toward zero, its low 16 bits. No value for NaN and
 // infinities.

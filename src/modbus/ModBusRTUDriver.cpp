@@ -31,10 +31,7 @@ bool TModBusRTUDriver::SupportsBroadcastWrite() {
 void TModBusRTUDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble& values,
                                     BYTES& request) {
     request.clear();
-    if (tagRec.Station < 0 || tagRec.Station > 255) {
-        return;
-    }
-    const BYTES pdu = BuildRequestPdu(tagRec, values);
+    const BYTES pdu = BuildStationRequestPdu(tagRec, values);
     if (pdu.empty()) {
         return;
     }
@@ -47,10 +44,7 @@ void TModBusRTUDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble&
 
 TProtocolIOResult TModBusRTUDriver::ParseReply(const TIOPacket& packet, TArrayOfDouble& values) {
     values.clear();
-    TProtocolIOResult result = ProtocolResultOfPort(packet.WriteResult);
-    if (result == ioOk) {
-        result = ProtocolResultOfPort(packet.ReadResult);
-    }
+    const TProtocolIOResult result = ProtocolResultOfExchange(packet);
     const BYTES& request = packet.WriteBuffer;
     const BYTES& reply = packet.ReadBuffer;
     if (request.empty() || reply.empty()) {

@@ -41,10 +41,7 @@ TModBusTCPDriver::TModBusTCPDriver(TComponent* owner) : TModBusDriver(owner) {
 void TModBusTCPDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble& values,
                                     BYTES& request) {
     request.clear();
-    if (tagRec.Station < 0 || tagRec.Station > 255) {
-        return;
-    }
-    const BYTES pdu = BuildRequestPdu(tagRec, values);
+    const BYTES pdu = BuildStationRequestPdu(tagRec, values);
     if (pdu.empty()) {
         return;
     }
@@ -62,10 +59,7 @@ void TModBusTCPDriver::BuildRequest(const TTagRec& tagRec, const TArrayOfDouble&
 
 TProtocolIOResult TModBusTCPDriver::ParseReply(const TIOPacket& packet, TArrayOfDouble& values) {
     values.clear();
-    TProtocolIOResult result = ProtocolResultOfPort(packet.WriteResult);
-    if (result == ioOk) {
-        result = ProtocolResultOfPort(packet.ReadResult);
-    }
+    const TProtocolIOResult result = ProtocolResultOfExchange(packet);
     const BYTES& request = packet.WriteBuffer;
     const BYTES& reply = packet.ReadBuffer;
     if (request.size() <= MbapLength || reply.empty()) {
