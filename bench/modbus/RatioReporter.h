@@ -1,7 +1,7 @@
 #pragma once
 
-// Our stack against libmodbus in one run: rounds that alternate between the two, and a report of
-// the median time per read of each and their ratio.
+// Two ways of reading in one run (by default our stack against libmodbus): rounds that alternate
+// between the two, and a report of the median time per read of each and their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +17,17 @@ namespace korvinta {
 // Rounds alternate between the two sides, so a busy spell of the machine hits both alike.
 constexpr int Rounds = 5;
 
-inline void RegisterRounds(void (*ours)(benchmark::State&), void (*theirs)(benchmark::State&),
-                           int reads) {
+// The names of the two sides; the ratio is first/second.
+struct TSides {
+    const char* First = "OurStack";
+    const char* Second = "LibModbusClient";
+};
+
+inline void RegisterRounds(void (*first)(benchmark::State&), void (*second)(benchmark::State&),
+                           int reads, TSides sides = {}) {
     for (int round = 0; round < Rounds; ++round) {
         for (const auto& [name, fn] :
-             {std::pair{"OurStack", ours}, std::pair{"LibModbusClient", theirs}}) {
+             {std::pair{sides.First, first}, std::pair{sides.Second, second}}) {
             benchmark::RegisterBenchmark(name, fn)->Iterations(reads)->UseRealTime()->Unit(
                 benchmark::kMicrosecond);
         }
@@ -32,6 +38,8 @@ inline void RegisterRounds(void (*ours)(benchmark::State&), void (*theirs)(bench
 // that passed, and the CPU time of the reading thread.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit TRatioReporter(TSides sides = {}) : sides_(sides) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
@@ -51,17 +59,17 @@ public:
 private:
     using TTimes = std::map<std::string, std::vector<double>>;
 
-    static void Print(const char* what, const TTimes& times) {
-        const auto ours = times.find("OurStack");
-        const auto theirs = times.find("LibModbusClient");
-        if (ours == times.end() || theirs == times.end()) {
+    void Print(const char* what, const TTimes& times) const {
+        const auto first = times.find(sides_.First);
+        const auto second = times.find(sides_.Second);
+        if (first == times.end() || second == times.end()) {
             return;
         }
-        const double oursUs = Median(ours->second);
-        const double theirsUs = Median(theirs->second);
-        std::printf("median %s per read over %zu rounds: ours %.1f us, libmodbus %.1f us, "
-                    "ours/libmodbus %.3f\n",
-                    what, ours->second.size(), oursUs, theirsUs, oursUs / theirsUs);
+        const double firstUs = Median(first->second);
+        const double secondUs = Median(second->second);
+        std::printf("median %s per read over %zu rounds: %s %.1f us, %s %.1f us, %s/%s %.3f\n",
+                    what, first->second.size(), sides_.First, firstUs, sides_.Second, secondUs,
+                    sides_.First, sides_.Second, firstUs / secondUs);
     }
 
     static double Median(std::vector<double> values) {
@@ -70,6 +78,7 @@ private:
         return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
 
+    TSides sides_;
     TTimes realTimes_;
     TTimes cpuTimes_;
 };

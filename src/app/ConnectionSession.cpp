@@ -4,6 +4,7 @@
 #include "app/PortOpenError.h"
 #include "platform/SerialPortList.h"
 #include "platform/Thread.h"
+#include "ports/ConnectAbort.h"
 
 #include <cerrno>
 #include <exception>
@@ -122,9 +123,10 @@ TConnectionSession::~TConnectionSession() {
 }
 
 TOwned<TModBusThread> TConnectionSession::OpenPolling(const TConnectionParams& params,
-                                                      TConnectFailure& failure) {
+                                                      TConnectFailure& failure,
+                                                      std::shared_ptr<TConnectAbort> abort) {
     try {
-        return Create<TModBusThread>(params, true);
+        return Create<TModBusThread>(params, true, std::move(abort));
     } catch (const PortOpenError& error) {
         failure = {params.Network ? NetworkFailureCause(error.OSErrorNumber())
                                   : ConnectFailureCause(error.OSErrorNumber()),
@@ -147,9 +149,13 @@ bool TConnectionSession::Connect(const TConnectionParams& params,
     monitor_ = std::move(monitor);
     if (params.Network) {
         // Name resolution and connecting may take seconds: never on the caller's thread.
-        connector_ = std::thread([this, params] {
-            connectedThread_ = OpenPolling(params, connectFailure_);
+        connectAbort_ = std::make_shared<TConnectAbort>();
+        connectorDone_.store(false);
+        connector_ = std::thread([this, params, abort = connectAbort_] {
+            connectedThread_ = OpenPolling(params, connectFailure_, abort);
             TThread::Queue(this, [this] { ConnectDone(); });
+            connectorDone_.store(true);
+            SignalMainThread();
         });
         return true;
     }
@@ -189,10 +195,11 @@ bool TConnectionSession::Started(TOwned<TModBusThread> thread, const TConnectFai
 }
 
 void TConnectionSession::ConnectDone() {
-    if (!connector_.joinable()) {
-        return; // cancelled meanwhile
+    if (!connector_.joinable() || connectAbort_->Aborted()) {
+        return; // given up meanwhile
     }
     connector_.join();
+    connectAbort_.reset();
     Started(std::move(connectedThread_), connectFailure_);
 }
 
@@ -200,7 +207,14 @@ void TConnectionSession::CancelConnect() {
     if (!connector_.joinable()) {
         return;
     }
+    connectAbort_->Abort();
+    // The attempt ends at once; the worker then releases the unopened stack, whose port may
+    // still hand a notice to this thread: served meanwhile, as waiting for any thread here is.
+    while (!connectorDone_.load()) {
+        CheckSynchronize(10);
+    }
     connector_.join();
+    connectAbort_.reset();
     TThread::RemoveQueuedEvents(this);
     connectedThread_.reset();
     monitor_.reset();

@@ -6,6 +6,7 @@
 #include "app/ModBusThread.h"
 #include "app/SRCParams.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 namespace korvinta {
 
+class TConnectAbort;
 class TIOMonitor;
 
 // Why a connection could not be made, each with the system's reason.
@@ -83,7 +85,7 @@ TJournalEvent SessionJournalEvent(const TSessionEvent& event);
 // A serial port opens at once. A network link is resolved and connected on a worker thread of
 // the session (up to the port's connect time limit, 5 s), so Connect never blocks the window;
 // seConnected or seConnectFailed follows from the main thread's queue. A disconnect or the
-// destruction while connecting waits for the worker (bounded by that limit) and tells nothing.
+// destruction while connecting ends the attempt at once and tells nothing.
 //
 // Main thread only. The handler may call RequestStop (also inside a cycle), never Disconnect or
 // the destructor: those wait for the polling thread, which waits for the handler.
@@ -122,12 +124,13 @@ public:
 private:
     // Builds the polling thread, which opens the link; null with the failure when it cannot.
     static TOwned<TModBusThread> OpenPolling(const TConnectionParams& params,
-                                             TConnectFailure& failure);
+                                             TConnectFailure& failure,
+                                             std::shared_ptr<TConnectAbort> abort = nullptr);
     // Starts polling on a thread that opened its link, or tells the failure.
     bool Started(TOwned<TModBusThread> thread, const TConnectFailure& failure);
     // On the main thread once the worker has finished.
     void ConnectDone();
-    // Waits for a worker still connecting and drops what it made.
+    // Ends a worker still connecting and drops what it made.
     void CancelConnect();
     void Data(const TSRCParams& params);
     void PortLost(TObject* sender);
@@ -140,6 +143,8 @@ private:
     bool stopRequested_ = false;
     std::shared_ptr<TIOMonitor> monitor_; // for the thread being connected
     std::thread connector_;
+    std::atomic<bool> connectorDone_{false};      // the worker has finished
+    std::shared_ptr<TConnectAbort> connectAbort_; // ends the worker's attempt
     // What the worker made, read on the main thread after joining it.
     TOwned<TModBusThread> connectedThread_;
     TConnectFailure connectFailure_;

@@ -47,10 +47,12 @@ TModBusThread::TModBusThread(const std::string& portName, TSerialBaudRate baudRa
                                       pollPeriod, writeReadDelay, std::nullopt},
                     createSuspended) {}
 
-TModBusThread::TModBusThread(const TConnectionParams& connection, bool createSuspended)
+TModBusThread::TModBusThread(const TConnectionParams& connection, bool createSuspended,
+                             std::shared_ptr<TConnectAbort> abort)
     : createSuspended_(createSuspended) {
     // Should anything below raise, the members release what was built, record first.
     link_ = std::make_unique<TRegisterLink>(connection);
+    link_->SetConnectAbort(std::move(abort));
     params_ = std::make_unique<TSRCParams>();
     link_->Port().SetOnCommErrorReading(
         TCommPortErrorEvent::Bind<&TModBusThread::PortReadError>(this));

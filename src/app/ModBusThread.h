@@ -22,6 +22,7 @@
 
 namespace korvinta {
 
+class TConnectAbort;
 class TRegisterLink;
 class TIOMonitor;
 
@@ -56,8 +57,10 @@ public:
     static constexpr std::int32_t DefaultWriteReadDelay = korvinta::DefaultWriteReadDelay;
 
     // Builds the stack and opens the port. A port that does not open raises PortOpenError; any
-    // error releases what was built.
-    TModBusThread(const TConnectionParams& connection, bool createSuspended);
+    // error releases what was built. With an abort another thread may end a network link's
+    // connecting at once (PortOpenError with ECANCELED).
+    TModBusThread(const TConnectionParams& connection, bool createSuspended,
+                  std::shared_ptr<TConnectAbort> abort = nullptr);
     // The same with the parameters one by one.
     TModBusThread(const std::string& portName, TSerialBaudRate baudRate, TSerialDataBits dataBits,
                   TSerialParity parity, TSerialStopBits stopBits, std::uint8_t communicationMode,

@@ -73,7 +73,9 @@ void TRegisterLink::BuildPort(const TConnectionParams& params) {
     }
     tcp->SetHost(params.Network->Host);
     tcp->SetTCPPort(params.Network->TCPPort);
-    tcp->SetWriteReadDelay(params.WriteReadDelay);
+    // The pause gives a controller on a line time to turn it round; a Modbus TCP device has no
+    // line on our side, so a pause there would only slow every request.
+    tcp->SetWriteReadDelay(params.Network->Mode == nmModbusTCP ? 0 : params.WriteReadDelay);
     tcp_ = tcp.get();
     port_ = std::move(tcp);
 }
@@ -106,6 +108,12 @@ void TRegisterLink::SetLine(TSerialBaudRate baudRate, std::chrono::milliseconds 
 
 bool TRegisterLink::Present() const {
     return tcp_ != nullptr ? tcp_->Connected() : SerialPortList()->PortPresent(serial_->COMPort());
+}
+
+void TRegisterLink::SetConnectAbort(std::shared_ptr<TConnectAbort> abort) {
+    if (tcp_ != nullptr) {
+        tcp_->SetConnectAbort(std::move(abort));
+    }
 }
 
 bool TRegisterLink::Open() {

@@ -13,6 +13,7 @@
 namespace korvinta {
 
 class TCommPortDriver;
+class TConnectAbort;
 class TSerialPortDriver;
 class TTCPPortDriver;
 class TRFC2217PortDriver;
@@ -49,6 +50,9 @@ public:
     TRegisterLink(const TRegisterLink&) = delete;
     TRegisterLink& operator=(const TRegisterLink&) = delete;
 
+    // Lets another thread end the next open of a network port at once; a serial line opens at
+    // once anyway.
+    void SetConnectAbort(std::shared_ptr<TConnectAbort> abort);
     // Opens the port; false when it did not, with the system's reason on the port.
     bool Open();
     void Close();

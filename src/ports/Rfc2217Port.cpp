@@ -72,7 +72,7 @@ void TRFC2217PortDriver::SetDataBits(TSerialDataBits value) {
     ChangeCheckedSetting([this, value] { return line_.SetDataBits(value); });
 }
 
-int TRFC2217PortDriver::StartSession(int fd) {
+int TRFC2217PortDriver::StartSession(int fd, int cancelFd) {
     const auto line = ParseModeString(ModeString());
     if (!line) {
         return EINVAL;
@@ -86,9 +86,12 @@ int TRFC2217PortDriver::StartSession(int fd) {
     BYTES data;
     while (!filter_.ComPortAgreed()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd entry{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+        pollfd entries[2] = {{fd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        if (left.count() <= 0 || ::poll(entries, 2, static_cast<int>(left.count())) == 0) {
             return EPROTONOSUPPORT; // a gateway that does not speak RFC 2217
+        }
+        if ((entries[1].revents & POLLIN) != 0) {
+            return ECANCELED;
         }
         std::uint8_t input[256];
         const ssize_t n = ::recv(fd, input, sizeof input, MSG_DONTWAIT);

@@ -32,7 +32,7 @@ public:
     std::string ModeString() const { return line_.ModeString(); }
 
 protected:
-    int StartSession(int fd) override;
+    int StartSession(int fd, int cancelFd) override;
     std::uint32_t TakeInput(std::uint8_t* bytes, std::uint32_t count) override;
     BYTES WireBytes(const std::uint8_t* data, std::uint32_t count) override;
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 namespace korvinta {
 namespace {
@@ -98,6 +100,18 @@ void TTCPPortDriver::SetWriteReadDelay(std::int32_t value) {
     writeReadDelay_.store(value);
 }
 
+std::shared_ptr<TConnectAbort> TTCPPortDriver::ConnectAbort() const {
+    std::lock_guard lock(settingsLock_);
+    return connectAbort_;
+}
+
+void TTCPPortDriver::SetConnectAbort(std::shared_ptr<TConnectAbort> abort) {
+    std::lock_guard io(IOLock());
+    EnsureInactive();
+    std::lock_guard lock(settingsLock_);
+    connectAbort_ = std::move(abort);
+}
+
 void TTCPPortDriver::SetConnectTimeout(std::int32_t value) {
     std::lock_guard io(IOLock());
     EnsureInactive();
@@ -122,27 +136,38 @@ bool TTCPPortDriver::OpenPort() {
         RecordOSError(errno);
         return false;
     }
+    {
+        std::lock_guard lock(stateLock_);
+        wakeFd_ = wake;
+        stopping_ = false;
+        lost_ = false;
+        attempted_ = false;
+        attemptError_ = 0;
+        attemptMessage_.clear();
+        connectionThread_ = std::thread([this] { ConnectionLoop(); });
+    }
+    // Whoever gave the abort may give up on this attempt; the registration ends before the
+    // outcome is taken, so no late stop can touch the next attempt.
+    std::optional<TConnectAbort::TRegistration> watch;
+    if (const std::shared_ptr<TConnectAbort> abort = ConnectAbort()) {
+        watch.emplace(abort->Watch([this] { WakeConnectionThread(); }));
+    }
     std::unique_lock lock(stateLock_);
-    wakeFd_ = wake;
-    stopping_ = false;
-    lost_ = false;
-    attempted_ = false;
-    attemptError_ = 0;
-    attemptMessage_.clear();
-    connectionThread_ = std::thread([this] { ConnectionLoop(); });
     // The attempt ends within its own limit; the margin only covers handing over its outcome.
     const bool ended =
         stateChanged_.wait_until(lock, After(Clock::now(), ConnectTimeout()) + HandOverMargin,
-                                 [this] { return attempted_; });
-    const bool made = fd_ >= 0;
-    const int error = ended ? attemptError_ : ETIMEDOUT;
-    std::string message = attemptMessage_;
+                                 [this] { return attempted_ || stopping_; });
+    const bool made = fd_ >= 0 && !stopping_;
+    const int error = stopping_ ? ECANCELED : ended ? attemptError_ : ETIMEDOUT;
+    std::string message = stopping_ ? std::string() : attemptMessage_;
     lock.unlock();
+    watch.reset();
     if (made) {
         connected_.store(true);
         return true;
     }
     StopConnectionThread();
+    CloseSocket();
     RecordOSError(error, std::move(message));
     return false;
 }
@@ -153,7 +178,7 @@ bool TTCPPortDriver::ClosePort() {
     return true;
 }
 
-void TTCPPortDriver::StopConnectionThread() {
+void TTCPPortDriver::WakeConnectionThread() {
     {
         std::lock_guard lock(stateLock_);
         stopping_ = true;
@@ -163,6 +188,10 @@ void TTCPPortDriver::StopConnectionThread() {
         }
     }
     stateChanged_.notify_all();
+}
+
+void TTCPPortDriver::StopConnectionThread() {
+    WakeConnectionThread();
     if (connectionThread_.joinable()) {
         connectionThread_.join();
     }
@@ -241,7 +270,7 @@ TTCPPortDriver::TAttempt TTCPPortDriver::Attempt() {
     }
     TTcpConnection made = TcpConnect(Host(), TCPPort(), ConnectTimeout(), wake);
     if (made.Fd >= 0) {
-        if (const int refused = StartSession(made.Fd); refused != 0) {
+        if (const int refused = StartSession(made.Fd, wake); refused != 0) {
             ::close(made.Fd);
             return {-1, refused, {}};
         }
@@ -265,7 +294,7 @@ void TTCPPortDriver::ConnectionLost(int errorNumber) {
     ReportConnectionLost(errorNumber);
 }
 
-int TTCPPortDriver::StartSession(int /*fd*/) {
+int TTCPPortDriver::StartSession(int /*fd*/, int /*cancelFd*/) {
     return 0;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ports/CommPort.h"
+#include "ports/ConnectAbort.h"
 #include "ports/SerialTimeouts.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,6 +63,10 @@ public:
     // The limit of one connection attempt, name resolution included (ms).
     std::int32_t ConnectTimeout() const { return connectTimeout_.load(); }
     void SetConnectTimeout(std::int32_t value);
+    // Lets another thread end an open under way: SetActive(true) then fails at once with
+    // ECANCELED. None by default.
+    std::shared_ptr<TConnectAbort> ConnectAbort() const;
+    void SetConnectAbort(std::shared_ptr<TConnectAbort> abort);
 
     // Open and the connection is there.
     bool Connected() const { return connected_.load(); }
@@ -77,7 +83,8 @@ protected:
 
     // For a protocol layered over the stream (RFC 2217). Called on the connection thread with a
     // fresh connection before it counts as made; an errno value refuses it, 0 takes it.
-    virtual int StartSession(int fd);
+    // Something to read on cancelFd means the port is closing: give up at once.
+    virtual int StartSession(int fd, int cancelFd);
     // Turns the bytes received into data in place; returns how many data bytes are left.
     virtual std::uint32_t TakeInput(std::uint8_t* bytes, std::uint32_t count);
     // The bytes that go on the wire for data.
@@ -99,6 +106,8 @@ private:
     void Settle(TAttempt attempt);
     // The connection broke with errorNumber: closes it and reports the lost port once.
     void ConnectionLost(int errorNumber);
+    // Asks the connection thread to end, ending an attempt under way; does not wait.
+    void WakeConnectionThread();
     void StopConnectionThread();
     void CloseSocket();
     // Reads what is waiting without blocking; false when the connection is gone.
@@ -107,6 +116,7 @@ private:
 
     mutable std::mutex settingsLock_;
     std::string host_;
+    std::shared_ptr<TConnectAbort> connectAbort_;
     std::atomic<std::uint16_t> tcpPort_{DefaultTCPPort};
     std::atomic<std::int32_t> timeout_{1000};
     std::atomic<std::int32_t> writeReadDelay_{0};

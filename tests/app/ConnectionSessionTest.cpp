@@ -105,6 +105,21 @@ TEST_F(NetworkSession, ReleasedWhileConnectingTellsNothing) {
     EXPECT_TRUE(told.empty());
 }
 
+TEST_F(NetworkSession, DisconnectWhileConnectingEndsTheAttemptAtOnce) {
+    // The simulator speaks no telnet, so an RFC 2217 link waits the whole connect limit (5 s)
+    // for the gateway to agree; the operator's disconnect must not wait with it.
+    test::SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--listen", "0", "--speed", "0"}));
+    EXPECT_TRUE(session_.Connect(Params(sim.ListenPort(), nmRFC2217)));
+    ASSERT_TRUE(session_.Connecting());
+    const Clock::time_point start = Clock::now();
+    session_.Disconnect();
+    EXPECT_LT(Clock::now() - start, 2500ms) << "waited for the connect limit";
+    EXPECT_FALSE(session_.Connecting());
+    CheckSynchronize(100);
+    EXPECT_TRUE(events_.empty()) << "a given-up connection tells nothing";
+}
+
 TEST(NetworkFailures, HaveTheirCauseAndRussianText) {
     struct Case {
         std::int32_t error;

@@ -4,6 +4,7 @@
 #include "gui/HistoryPage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -144,6 +145,31 @@ TEST_F(MainWindowLayoutTest, EveryFieldIsNamedByItsCaption) {
         {"LabelPort", "EPort"}};
     for (const auto& [label, field] : buddies) {
         EXPECT_EQ(Find<QLabel>(label)->buddy(), Find(field)) << label;
+    }
+}
+
+// No caption of the connection fields is cut, and no field's current text, whichever link and
+// protocol is chosen (the network rows are shown and hidden by the choice).
+TEST_F(MainWindowLayoutTest, ConnectionFieldsFitEveryChoice) {
+    auto* ports = Find<QComboBox>("CBCOMPortName");
+    auto* modes = Find<QComboBox>("CBNetworkMode");
+    for (int port = 0; port < ports->count(); ++port) {
+        ports->setCurrentIndex(port);
+        for (int mode = 0; mode < modes->count(); ++mode) {
+            modes->setCurrentIndex(mode);
+            SCOPED_TRACE(ports->currentText().toStdString() + " / " +
+                         modes->currentText().toStdString());
+            QApplication::processEvents();
+            const QList<QWidget*> fields =
+                Find("GroupBox1")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (QWidget* field : fields) {
+                if (field->isVisible() && (qobject_cast<QLabel*>(field) != nullptr ||
+                                           qobject_cast<QComboBox*>(field) != nullptr)) {
+                    EXPECT_GE(field->width(), field->minimumSizeHint().width())
+                        << field->objectName().toStdString();
+                }
+            }
+        }
     }
 }
 

@@ -12,9 +12,11 @@
 
 #include "gui/HistoryChart.h"
 #include "gui/HistoryPage.h"
+#include "sim/Ser2netProcess.h"
 
 #include <QAction>
 #include <QChart>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -179,6 +181,47 @@ TEST_F(MainWindowSimTest, ConnectsOverModbusTcpWithoutBlockingTheWindow) {
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
     EXPECT_NE(window_->PollingThread(), nullptr);
     EXPECT_TRUE(Find<QPushButton>("BDisconnect")->isEnabled());
+}
+
+// RTU through a real serial-to-Ethernet gateway (ser2net, raw) in front of the same line: the
+// operator sees exactly what the line shows directly, and the link is named host:port.
+TEST_F(MainWindowSimTest, ThroughAGatewayTheWindowShowsWhatTheLineShows) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    const auto shown = [this] {
+        std::vector<std::string> texts;
+        auto* table = Find<QTableWidget>("LVConditioner");
+        for (int row = 0; row <= 5; ++row) {
+            for (int column = 1; column <= 9; ++column) {
+                texts.push_back(table->item(row, column)->text().toStdString());
+            }
+        }
+        for (const char* name :
+             {"SwitchingPeriod", "LimitingTemperature", "InternalSensor", "ExternalSensor"}) {
+            texts.push_back(Find<QLabel>(name)->text().toStdString());
+        }
+        texts.push_back(PanelText(2));
+        texts.push_back(Find<AlarmBanner>("AlarmBanner")->Text().toStdString());
+        return texts;
+    };
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
+    const std::vector<std::string> onTheLine = shown();
+    Find<QPushButton>("BDisconnect")->click();
+    ASSERT_TRUE(ServeUntil([this] { return window_->PollingThread() == nullptr; }));
+
+    Ser2netProcess gateway;
+    ASSERT_TRUE(gateway.Start(Link(), Ser2netProcess::smRaw));
+    auto* ports = Find<QComboBox>("CBCOMPortName");
+    ports->setCurrentIndex(ports->findText("TCP/IP"));
+    auto* mode = Find<QComboBox>("CBNetworkMode");
+    mode->setCurrentIndex(mode->findText("RTU через шлюз"));
+    Find<QLineEdit>("EHost")->setText("127.0.0.1");
+    Find<QLineEdit>("EPort")->setText(QString::number(gateway.Port()));
+    Find<QPushButton>("BConnect")->click();
+    const std::string link = "127.0.0.1:" + std::to_string(gateway.Port());
+    ASSERT_TRUE(WaitForEvents("Подключение к " + link, 1)) << JournalCell(0, 1);
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 2)) << JournalCell(0, 1);
+    EXPECT_EQ(shown(), onTheLine);
 }
 
 TEST_F(MainWindowSimTest, DisconnectClearsEverything) {

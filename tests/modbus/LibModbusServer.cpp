@@ -7,7 +7,7 @@
 
 namespace korvinta {
 
-TLibModbusServer::TLibModbusServer(int station) {
+TLibModbusServer::TLibModbusServer(int station, int holdingRegisters) {
     // The line must not echo the server's replies back to it before a client sets it up.
     termios raw{};
     ::tcgetattr(pty_.Slave(), &raw);
@@ -16,7 +16,7 @@ TLibModbusServer::TLibModbusServer(int station) {
 
     // The context is never connected: it works on the master descriptor it is given.
     context_ = modbus_new_rtu(pty_.Path().c_str(), 19200, 'N', 8, 1);
-    mapping_ = modbus_mapping_new(32, 32, 100, 32);
+    mapping_ = modbus_mapping_new(32, 32, holdingRegisters, 32);
     if (context_ == nullptr || mapping_ == nullptr || modbus_set_slave(context_, station) != 0 ||
         modbus_set_socket(context_, pty_.Master()) != 0) {
         modbus_mapping_free(mapping_);

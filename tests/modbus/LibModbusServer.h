@@ -14,9 +14,9 @@ namespace korvinta {
 // served by a thread of its own. The slave side's path is the serial line a client opens.
 class TLibModbusServer {
 public:
-    // Coils and discrete inputs 0..31, holding registers 0..99, input registers 0..31, all 0;
-    // other addresses answer with exception 2.
-    explicit TLibModbusServer(int station);
+    // Coils and discrete inputs 0..31, holding registers 0..holdingRegisters-1, input registers
+    // 0..31, all 0; other addresses answer with exception 2.
+    explicit TLibModbusServer(int station, int holdingRegisters = 100);
     ~TLibModbusServer();
     TLibModbusServer(const TLibModbusServer&) = delete;
     TLibModbusServer& operator=(const TLibModbusServer&) = delete;

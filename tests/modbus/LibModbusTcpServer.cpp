@@ -9,10 +9,10 @@
 
 namespace korvinta {
 
-TLibModbusTcpServer::TLibModbusTcpServer() {
+TLibModbusTcpServer::TLibModbusTcpServer(int holdingRegisters) {
     // Port 0: the kernel picks a free one, read back from the listening socket.
     context_ = modbus_new_tcp("127.0.0.1", 0);
-    mapping_ = modbus_mapping_new(32, 32, 100, 32);
+    mapping_ = modbus_mapping_new(32, 32, holdingRegisters, 32);
     if (context_ != nullptr) {
         listener_ = modbus_tcp_listen(context_, 1);
     }

@@ -12,9 +12,9 @@ namespace korvinta {
 // by a thread of its own, one client at a time. It answers every unit id.
 class TLibModbusTcpServer {
 public:
-    // Coils and discrete inputs 0..31, holding registers 0..99, input registers 0..31, all 0;
-    // other addresses answer with exception 2.
-    TLibModbusTcpServer();
+    // Coils and discrete inputs 0..31, holding registers 0..holdingRegisters-1, input registers
+    // 0..31, all 0; other addresses answer with exception 2.
+    explicit TLibModbusTcpServer(int holdingRegisters = 100);
     ~TLibModbusTcpServer();
     TLibModbusTcpServer(const TLibModbusTcpServer&) = delete;
     TLibModbusTcpServer& operator=(const TLibModbusTcpServer&) = delete;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
 
 namespace korvinta {
 namespace {
@@ -75,6 +78,43 @@ TEST(Rfc2217Port, GatewayWithoutTheOptionIsRefused) {
     port->SetActive(true);
     EXPECT_FALSE(port->Active());
     EXPECT_EQ(port->LastOSErrorNumber(), EPROTONOSUPPORT);
+}
+
+// Whoever gave up on a connection (the operator disconnecting, the window closing) must not wait
+// for the gateway's time limit: an abort from another thread, or one given before, ends the open.
+TEST(Rfc2217Port, AbortEndsAnOpenUnderWay) {
+    TLoopbackServer silentGateway([](int fd) {
+        std::uint8_t byte = 0;
+        while (ReceiveAll(fd, &byte, 1)) {
+        }
+    });
+    for (const bool abortFirst : {false, true}) {
+        SCOPED_TRACE(abortFirst ? "aborted before the open" : "aborted while negotiating");
+        TOwned<TRFC2217PortDriver> port = Create<TRFC2217PortDriver>(nullptr);
+        port->SetHost("127.0.0.1");
+        port->SetTCPPort(silentGateway.Port());
+        port->SetConnectTimeout(60000);
+        auto abort = std::make_shared<TConnectAbort>();
+        port->SetConnectAbort(abort);
+        std::thread giver;
+        if (abortFirst) {
+            abort->Abort();
+        } else {
+            const int acceptedBefore = silentGateway.Accepted();
+            giver = std::thread([&silentGateway, &abort, acceptedBefore] {
+                while (silentGateway.Accepted() == acceptedBefore) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                abort->Abort();
+            });
+        }
+        port->SetActive(true);
+        if (giver.joinable()) {
+            giver.join();
+        }
+        EXPECT_FALSE(port->Active());
+        EXPECT_EQ(port->LastOSErrorNumber(), ECANCELED);
+    }
 }
 
 } // namespace
