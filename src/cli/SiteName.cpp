@@ -15,14 +15,15 @@ bool SiteCharacter(char c) {
 } // namespace
 
 bool ValidSiteName(std::string_view name) {
-    return !name.empty() && name.size() <= MaxSiteNameLength &&
+    return !name.empty() && name.size() <= MaxSiteNameLength && name != "." && name != ".." &&
            std::all_of(name.begin(), name.end(), SiteCharacter);
 }
 
 std::string SiteNameArgument(const std::string& text) {
     if (!ValidSiteName(text)) {
-        TCommandLine::Refuse("--site takes 1 to 64 letters, digits, '-', '_' or '.', not '" + text +
-                             "'");
+        TCommandLine::Refuse(
+            "--site takes 1 to 64 letters, digits, '-', '_' or '.' (not . or ..), not '" + text +
+            "'");
     }
     return text;
 }

@@ -172,8 +172,8 @@ TEST(PollOptions, NetworkPortsNameTheLinkAndTheProtocol) {
 // A site name goes into MQTT topics and metric labels as it stands.
 TEST(PollOptions, SiteNames) {
     const std::string longest(MaxSiteNameLength, 'a');
-    for (const std::string& valid :
-         {std::string("a"), std::string("Site-01_north.B"), std::string("0"), longest}) {
+    for (const std::string& valid : {std::string("a"), std::string("Site-01_north.B"),
+                                     std::string("0"), std::string("..."), longest}) {
         EXPECT_EQ(PollOptions::Parse({"--port", "p", "--site", valid}).Site, valid);
     }
     const std::string refused[] = {
@@ -187,7 +187,8 @@ TEST(PollOptions, SiteNames) {
             ADD_FAILURE() << name;
         } catch (const std::invalid_argument& error) {
             EXPECT_EQ(error.what(),
-                      "--site takes 1 to 64 letters, digits, '-', '_' or '.', not '" + name + "'");
+                      "--site takes 1 to 64 letters, digits, '-', '_' or '.' (not . or ..), not '" +
+                          name + "'");
         }
     }
 }
