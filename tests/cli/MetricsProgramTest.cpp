@@ -113,6 +113,33 @@ TEST_F(MetricsProgram, PrometheusScrapesTheCycles) {
     EXPECT_EQ(poll_.Wait(10s), 0) << Errors();
 }
 
+// The controller's link breaks: down and lost, with the last good values still told.
+TEST_F(MetricsProgram, ALostLinkIsToldAndTheLastValuesStay) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--listen", "0", "--speed", "0", "--conditioners", "2"}));
+    const unsigned port = Ser2netProcess::FreePort();
+    const std::string link = "127.0.0.1:" + std::to_string(sim.ListenPort());
+    ASSERT_TRUE(StartPoll({"--port", "tcp://" + link, "--period", "1", "--write-read-delay", "0",
+                           "--site", "s", "--metrics", "127.0.0.1:" + std::to_string(port)}));
+    ASSERT_TRUE(SkipToPollEvent(poll_, "Запрос параметров", 20s)) << Errors();
+    ASSERT_TRUE(sim.Process().Signal(SIGKILL));
+    ASSERT_TRUE(SkipToPollEvent(poll_, "Потеря связи с " + link, 20s)) << Errors();
+
+    const auto scraped = HttpGet("127.0.0.1", port, "/metrics");
+    ASSERT_TRUE(scraped.has_value());
+    ASSERT_EQ(scraped->Status, 200);
+    for (const std::string series : {
+             "korvinta_up{site=\"s\"} 0\n",
+             "korvinta_port_lost{site=\"s\"} 1\n",
+             "korvinta_limit_temperature_celsius{site=\"s\"} 25\n",
+             "korvinta_conditioner_state{site=\"s\",unit=\"2\"} 0\n",
+         }) {
+        EXPECT_NE(scraped->Body.find(series), std::string::npos) << series << "\n" << scraped->Body;
+    }
+    ASSERT_TRUE(poll_.Signal(SIGTERM));
+    EXPECT_EQ(poll_.Wait(20s), 0) << Errors();
+}
+
 TEST_F(MetricsProgram, AnAddressThatCannotBeServedEndsWithFour) {
     // A port that something else holds.
     const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
