@@ -43,6 +43,14 @@ if(TARGET korvinta)
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir})
+# The dispatch service: one poller per site (korvinta-poll@SITE.service), and examples of a
+# site's settings, alert rules and a dashboard for the engines it feeds.
+install(FILES ${PROJECT_SOURCE_DIR}/data/systemd/korvinta-poll@.service
+    DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/data/examples/example-site.ini
+              ${PROJECT_SOURCE_DIR}/data/examples/korvinta-alerts.yml
+              ${PROJECT_SOURCE_DIR}/data/examples/korvinta-grafana.json
+    DESTINATION ${doc_dir}/examples)
 # The licence is the Debian copyright file; README.md is the project's README.
 install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION ${doc_dir})

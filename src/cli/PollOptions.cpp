@@ -1,6 +1,8 @@
 #include "cli/PollOptions.h"
 
+#include "cli/ListenArgument.h"
 #include "cli/NetworkPort.h"
+#include "cli/SiteName.h"
 
 #include "platform/CommandLine.h"
 
@@ -88,12 +90,19 @@ PollOptions PollOptions::Parse(const std::vector<std::string>& arguments) {
             options.AlarmMode = static_cast<std::uint16_t>(line.Integer(0, AllAlarms));
         } else if (option == "--write") {
             options.Writes.push_back(ParseWrite(line.Value()));
+        } else if (option == "--site") {
+            options.Site = SiteNameArgument(line.Value());
+        } else if (option == "--metrics") {
+            options.Metrics = ListenArgument("--metrics", line.Value());
         } else {
             TCommandLine::Refuse("unknown argument '" + line.Argument() + "'");
         }
     }
     if (!portGiven && !options.Help) {
         TCommandLine::Refuse("--port is required");
+    }
+    if (options.Metrics && options.Site.empty() && !options.Help) {
+        TCommandLine::Refuse("--metrics needs --site NAME: every series is labelled with it");
     }
     return options;
 }
@@ -103,6 +112,7 @@ const char* PollOptions::Usage() {
            "                     [--address 1] [--mode rtu|ascii] [--read-function 3]\n"
            "                     [--period 20] [--cycles N] [--write-read-delay 200]\n"
            "                     [--alarm-mode 1023] [--write REGISTER=VALUE]...\n"
+           "                     [--site NAME] [--metrics [HOST:]PORT]\n"
            "Polls the controller on PATH and prints one JSON object per line for every event.\n"
            "PATH is a serial device, a link to one (as /dev/serial/by-id/...), or a link to a\n"
            "pseudo-terminal anywhere (as $XDG_RUNTIME_DIR/korvinta/ttyV0, where korvinta-sim\n"
@@ -111,8 +121,14 @@ const char* PollOptions::Usage() {
            "transparent gateway) or rfc2217://HOST:PORT (a gateway that takes the line\n"
            "settings; --baud, --data-bits, --stop-bits are sent to it); IPv6 as [::1]; a host\n"
            "that does not resolve, a refused connection or none within 5 s: status 3.\n"
+           "NAME names the site in metric labels: 1 to 64 letters, digits, '-', '_', '.'\n"
+           "(not \".\" or \"..\").\n"
+           "--metrics serves Prometheus metrics at http://HOST:PORT/metrics, on 127.0.0.1\n"
+           "unless a HOST is given (0.0.0.0 or [::] for every address; port 0 picks a free one,\n"
+           "told on standard error).\n"
            "Stops after N cycles, or on SIGINT or SIGTERM. Exit status: 0 done, 1 output lost,\n"
-           "2 usage error, 3 the port cannot be opened or connected.\n";
+           "2 usage error, 3 the port cannot be opened or connected, 4 the metrics address\n"
+           "cannot be served.\n";
 }
 
 } // namespace korvinta

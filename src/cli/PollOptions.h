@@ -2,6 +2,7 @@
 
 #include "app/NetworkLink.h"
 #include "ports/SerialTypes.h"
+#include "telemetry/ListenAddress.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,9 @@ struct PollOptions {
     std::uint64_t Cycles = 0;          // handed-over cycles before it stops; 0: until a signal
     std::int32_t WriteReadDelay = 200; // ms
     std::uint16_t AlarmMode = 1023;
-    std::vector<RegisterWrite> Writes; // in the order given
+    std::vector<RegisterWrite> Writes;     // in the order given
+    std::string Site;                      // the site's name in labels and topics (SiteName.h)
+    std::optional<TListenAddress> Metrics; // where the Prometheus endpoint listens
     bool Help = false;
 
     // Raises std::invalid_argument with a message for the user.

@@ -3,6 +3,7 @@
 #include "app/PortAccessHint.h"
 #include "cli/CycleJson.h"
 #include "cli/PollEvent.h"
+#include "cli/PollMetrics.h"
 #include "platform/Thread.h"
 
 #include <cerrno>
@@ -31,8 +32,8 @@ TConnectionParams ConnectionOf(const PollOptions& options) {
 
 } // namespace
 
-PollSession::PollSession(PollOptions options, std::ostream& out)
-    : options_(std::move(options)), out_(out),
+PollSession::PollSession(PollOptions options, std::ostream& out, PollMetrics* metrics)
+    : options_(std::move(options)), out_(out), metrics_(metrics),
       session_([this](const TSessionEvent& event) { Show(event); }) {}
 
 PollSession::~PollSession() = default;
@@ -63,8 +64,11 @@ void PollSession::Show(const TSessionEvent& event) {
     if (finished_ && event.Kind != seDisconnected) {
         return;
     }
-    nlohmann::ordered_json line =
-        PollEvent(SessionJournalEvent(event).Text, std::chrono::system_clock::now());
+    const auto now = std::chrono::system_clock::now();
+    if (metrics_ != nullptr) {
+        metrics_->Show(event, now);
+    }
+    nlohmann::ordered_json line = PollEvent(SessionJournalEvent(event).Text, now);
     if (event.ConnectFailure != nullptr) {
         const TConnectFailure& failure = *event.ConnectFailure;
         if (options_.Network) {

@@ -11,11 +11,14 @@
 
 namespace korvinta {
 
+class PollMetrics;
+
 // One run of korvinta-poll on the main thread: connects a polling thread, prints every event
 // as a JSON line, and disconnects after the cycles asked for or when told to stop.
 class PollSession {
 public:
-    PollSession(PollOptions options, std::ostream& out);
+    // Every event also goes to the metrics, when given; they outlive the session.
+    PollSession(PollOptions options, std::ostream& out, PollMetrics* metrics = nullptr);
     ~PollSession();
     PollSession(const PollSession&) = delete;
     PollSession& operator=(const PollSession&) = delete;
@@ -43,6 +46,7 @@ private:
 
     const PollOptions options_;
     std::ostream& out_;
+    PollMetrics* const metrics_;
     TConnectionSession session_;
     std::uint64_t cycles_ = 0;
     bool finished_ = false;

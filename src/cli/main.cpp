@@ -1,5 +1,6 @@
 // korvinta-poll: the polling thread without a window, one JSON line per event.
 
+#include "cli/PollMetrics.h"
 #include "cli/PollOptions.h"
 #include "cli/PollSession.h"
 #include "platform/Thread.h"
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ constexpr int ExitDone = 0;
 constexpr int ExitOutputLost = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitNoPort = 3;
+constexpr int ExitNoMetrics = 4;
 
 // Set by the stop signals; the main loop looks at it between its bounded waits.
 std::atomic<bool> stopRequested{false};
@@ -55,7 +58,19 @@ int main(int argc, char** argv) {
     }
     WatchStopSignals();
 
-    PollSession session(options, std::cout);
+    std::unique_ptr<PollMetrics> metrics;
+    if (options.Metrics) {
+        try {
+            metrics =
+                std::make_unique<PollMetrics>(options.Site, *options.Metrics, options.AlarmMode);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "korvinta-poll: --metrics cannot listen on %s\n", error.what());
+            return ExitNoMetrics;
+        }
+        std::fprintf(stderr, "korvinta-poll: metrics at http://%s%s\n",
+                     ListenAddressText(metrics->Address()).c_str(), TMetricsServer::Path);
+    }
+    PollSession session(options, std::cout, metrics.get());
     if (!session.Connect()) {
         return ExitNoPort;
     }

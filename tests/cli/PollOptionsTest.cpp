@@ -1,4 +1,5 @@
 #include "cli/PollOptions.h"
+#include "cli/SiteName.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ TEST(PollOptions, DefaultsAreTheProgramsSettings) {
     EXPECT_EQ(options.WriteReadDelay, 200);
     EXPECT_EQ(options.AlarmMode, 1023);
     EXPECT_TRUE(options.Writes.empty());
+    EXPECT_EQ(options.Site, "");
+    EXPECT_FALSE(options.Metrics.has_value());
     EXPECT_FALSE(options.Help);
 }
 
@@ -117,6 +120,17 @@ TEST(PollOptions, UsageErrors) {
         {"--port", "tcp://[]:502"},
         {"--port", "rtu+tcp://host/path:502"},
         {"--port", "rfc2217://user@host:502"},
+        {"--port", "p", "--metrics", "9100"}, // with no --site to label the series
+        {"--port", "p", "--site", "s", "--metrics", ""},
+        {"--port", "p", "--site", "s", "--metrics", "65536"},
+        {"--port", "p", "--site", "s", "--metrics", "-1"},
+        {"--port", "p", "--site", "s", "--metrics", "host:"},
+        {"--port", "p", "--site", "s", "--metrics", ":9100"},
+        {"--port", "p", "--site", "s", "--metrics", "::1:9100"},
+        {"--port", "p", "--site", "s", "--metrics", "[::1]"},
+        {"--port", "p", "--site", "s", "--metrics", "[]:9100"},
+        {"--port", "p", "--site", "s", "--metrics", "host/x:9100"},
+        {"--port", "p", "--site", "s", "--metrics", "http://host:9100"},
     };
     for (const std::vector<std::string>& arguments : refused) {
         std::string line;
@@ -152,6 +166,48 @@ TEST(PollOptions, NetworkPortsNameTheLinkAndTheProtocol) {
             EXPECT_EQ(options.Network->TCPPort, c.link->TCPPort) << c.port;
             EXPECT_EQ(options.Network->Mode, c.link->Mode) << c.port;
         }
+    }
+}
+
+// A site name goes into MQTT topics and metric labels as it stands.
+TEST(PollOptions, SiteNames) {
+    const std::string longest(MaxSiteNameLength, 'a');
+    for (const std::string& valid : {std::string("a"), std::string("Site-01_north.B"),
+                                     std::string("0"), std::string("..."), longest}) {
+        EXPECT_EQ(PollOptions::Parse({"--port", "p", "--site", valid}).Site, valid);
+    }
+    const std::string refused[] = {
+        "",        "a/b",  "a#",   "+",   "a b", " a", "a\tb", longest + "a",
+        "склад-3", "a\"b", "a{b}", "a:b", "a=b", "*",  "a\nb", "${X}",
+    };
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(ValidSiteName(name)) << name;
+        try {
+            PollOptions::Parse({"--port", "p", "--site", name});
+            ADD_FAILURE() << name;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(),
+                      "--site takes 1 to 64 letters, digits, '-', '_' or '.' (not . or ..), not '" +
+                          name + "'");
+        }
+    }
+}
+
+TEST(PollOptions, MetricsListenOnLoopbackUnlessAHostIsGiven) {
+    struct Case {
+        std::string text;
+        TListenAddress address;
+    };
+    const Case cases[] = {
+        {"9100", {"127.0.0.1", 9100}},       {"0", {"127.0.0.1", 0}},
+        {"0.0.0.0:9100", {"0.0.0.0", 9100}}, {"localhost:65535", {"localhost", 65535}},
+        {"[::1]:9100", {"::1", 9100}},       {"[::]:1", {"::", 1}},
+    };
+    for (const Case& c : cases) {
+        const PollOptions options =
+            PollOptions::Parse({"--port", "p", "--site", "s", "--metrics", c.text});
+        ASSERT_TRUE(options.Metrics.has_value()) << c.text;
+        EXPECT_EQ(*options.Metrics, c.address) << c.text;
     }
 }
 
