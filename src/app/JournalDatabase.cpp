@@ -50,9 +50,24 @@ CREATE TABLE entries(
 CREATE INDEX entries_time ON entries(time);
 )";
 
+// What the dispatch service has still to hand to its MQTT broker, per site, oldest first; and
+// each site's last event number, kept when the outbox empties.
+constexpr const char* OutboxSchema = R"(
+CREATE TABLE outbox(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    site TEXT NOT NULL,
+    time INTEGER NOT NULL,
+    topic TEXT NOT NULL,
+    payload TEXT NOT NULL,
+    latest_only INTEGER NOT NULL);
+CREATE INDEX outbox_site ON outbox(site, id);
+CREATE TABLE outbox_sequence(site TEXT PRIMARY KEY, seq INTEGER NOT NULL);
+)";
+
 // The layout's version in PRAGMA user_version: 0 and 1 are stores made before it was kept
-// (no kinds, no failures), 2 is this one. A newer store is read, never written.
-constexpr int SchemaVersion = 2;
+// (no kinds, no failures), 2 added them, 3 the outbox. A newer store is read, never written.
+constexpr int SchemaVersion = 3;
+constexpr int KindsVersion = 2;
 
 // From the first layout to the second, in place; kinds of the old entries come from their texts.
 constexpr const char* AddKindsAndFailures = R"(
@@ -237,6 +252,7 @@ TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode
                 throw TJournalStoreError(path.string() + ": not a journal store", true);
             }
             Execute(Schema);
+            Execute(OutboxSchema);
             Execute(("PRAGMA application_id=" + std::to_string(ApplicationId)).c_str());
             Execute(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
         }
@@ -306,9 +322,15 @@ void TJournalDatabase::UseLayout(TMode mode) {
         return;
     }
     if (mode == ReadOnly) {
-        firstLayout_ = true;
+        firstLayout_ = version < KindsVersion;
         return;
     }
+    if (version >= KindsVersion) {
+        Execute(OutboxSchema);
+        Execute(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
+        return;
+    }
+    Execute(OutboxSchema);
     Execute(AddKindsAndFailures);
     TStatement texts(*this, "SELECT id, text FROM texts");
     TStatement setKind(*this, "UPDATE entries SET kind = ? WHERE event = ?");

@@ -2,6 +2,7 @@
 
 #include "app/NetworkLink.h"
 #include "ports/SerialTypes.h"
+#include "telemetry/BrokerAddress.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,17 @@ struct PollOptions {
     std::uint16_t AlarmMode = 1023;
     std::vector<RegisterWrite> Writes; // in the order given
     bool Help = false;
+
+    // Dispatch: the site's name and its store, and what goes to the MQTT broker.
+    std::string Site;
+    std::string Store; // the journal store with the outbox; empty: the default for the site
+    std::optional<TBrokerAddress> Mqtt;
+    std::string MqttCa;
+    std::string MqttUser;
+    std::string MqttPasswordFile;
+    bool HaDiscovery = false;
+    bool MqttWrites = false;
+    std::int32_t OutboxDays = 7;
 
     // Raises std::invalid_argument with a message for the user.
     static PollOptions Parse(const std::vector<std::string>& arguments);

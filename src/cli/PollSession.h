@@ -1,20 +1,24 @@
 #pragma once
 
 #include "app/ConnectionSession.h"
+#include "cli/PollDispatch.h"
 #include "cli/PollOptions.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 namespace korvinta {
 
 // One run of korvinta-poll on the main thread: connects a polling thread, prints every event
-// as a JSON line, and disconnects after the cycles asked for or when told to stop.
+// as a JSON line (and, with --mqtt, dispatches it), and disconnects after the cycles asked for or
+// when told to stop.
 class PollSession {
 public:
+    // Raises std::runtime_error when the dispatch asked for cannot start (PollDispatch).
     PollSession(PollOptions options, std::ostream& out);
     ~PollSession();
     PollSession(const PollSession&) = delete;
@@ -26,7 +30,8 @@ public:
     bool Connect();
     // Serves the polling thread until the cycles are done, the output is lost or stop is set.
     void Run(const std::atomic<bool>& stop);
-    // Stops polling (a hand-over still pending is dropped) and prints the disconnection.
+    // Stops polling (a hand-over still pending is dropped) and prints the disconnection; the
+    // dispatch then hands over what is left, for a few seconds at most, and says goodbye.
     void Disconnect();
 
     // Whether a line could not be written.
@@ -44,6 +49,7 @@ private:
     const PollOptions options_;
     std::ostream& out_;
     TConnectionSession session_;
+    std::unique_ptr<PollDispatch> dispatch_;
     std::uint64_t cycles_ = 0;
     bool finished_ = false;
     bool outputLost_ = false;

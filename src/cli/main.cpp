@@ -1,5 +1,6 @@
 // korvinta-poll: the polling thread without a window, one JSON line per event.
 
+#include "cli/PollConfig.h"
 #include "cli/PollOptions.h"
 #include "cli/PollSession.h"
 #include "platform/Thread.h"
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ constexpr int ExitDone = 0;
 constexpr int ExitOutputLost = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitNoPort = 3;
+constexpr int ExitNoDispatch = 4;
 
 // Set by the stop signals; the main loop looks at it between its bounded waits.
 std::atomic<bool> stopRequested{false};
@@ -44,7 +47,8 @@ void WatchStopSignals() {
 int main(int argc, char** argv) {
     PollOptions options;
     try {
-        options = PollOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+        options =
+            PollOptions::Parse(WithConfigFile(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "korvinta-poll: %s\n%s", error.what(), PollOptions::Usage());
         return ExitUsage;
@@ -55,7 +59,14 @@ int main(int argc, char** argv) {
     }
     WatchStopSignals();
 
-    PollSession session(options, std::cout);
+    std::unique_ptr<PollSession> started;
+    try {
+        started = std::make_unique<PollSession>(options, std::cout);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "korvinta-poll: %s\n", error.what());
+        return ExitNoDispatch;
+    }
+    PollSession& session = *started;
     if (!session.Connect()) {
         return ExitNoPort;
     }
