@@ -89,8 +89,7 @@ TEST_F(EventOutboxTest, EntriesOlderThanTheBoundAreDroppedAndCounted) {
     EXPECT_EQ(outbox.TakeDropped(), 1u);
     EXPECT_EQ(outbox.TakeDropped(), 0u);
     EXPECT_EQ(outbox.Count(), 2u);
-    EXPECT_EQ(outbox.After(0, 1).front().Payload,
-              R"({"seq":2,"event":"older than an hour soon"})");
+    EXPECT_EQ(outbox.After(0, 1).front().Payload, R"({"seq":2,"event":"older than an hour soon"})");
 }
 
 TEST_F(EventOutboxTest, SitesSharingAStoreKeepTheirOwnEntriesAndNumbers) {

@@ -102,10 +102,10 @@ MqttSubscriber::Next(std::chrono::milliseconds timeout) {
     return std::pair(line->substr(0, space), line->substr(space + 1));
 }
 
-bool MqttPublish(unsigned port, const std::string& topic, const std::string& payload,
-                 bool retain) {
-    std::vector<std::string> argv = {Publish, "-h", "127.0.0.1", "-p", std::to_string(port),
-                                     "-q",    "1",  "-t",        topic, "-m", payload};
+bool MqttPublish(unsigned port, const std::string& topic, const std::string& payload, bool retain) {
+    std::vector<std::string> argv = {Publish, "-h", "127.0.0.1", "-p",  std::to_string(port),
+                                     "-q",    "1",  "-t",        topic, "-m",
+                                     payload};
     if (retain) {
         argv.push_back("-r");
     }

@@ -62,10 +62,8 @@ TEST_F(MqttPublisherTest, StatusEventsAndStatesReachTheBrokerInOrderAndLeaveTheO
     EXPECT_FALSE(publisher.Connected());
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"korvinta/p/status", "online"},
-        {"korvinta/p/event", R"({"seq":1,"event":"a"})"},
-        {"korvinta/p/state", R"({"time":"t1"})"},
-        {"korvinta/p/event", R"({"seq":2,"event":"b"})"},
+        {"korvinta/p/status", "online"},          {"korvinta/p/event", R"({"seq":1,"event":"a"})"},
+        {"korvinta/p/state", R"({"time":"t1"})"}, {"korvinta/p/event", R"({"seq":2,"event":"b"})"},
         {"korvinta/p/status", "offline"},
     };
     EXPECT_EQ(Received(subscriber), expected);
@@ -75,8 +73,8 @@ TEST_F(MqttPublisherTest, StatusEventsAndStatesReachTheBrokerInOrderAndLeaveTheO
 TEST_F(MqttPublisherTest, WhileTheBrokerIsAwayNothingIsLostAndItAllFollowsInOrder) {
     ASSERT_TRUE(broker_.Start());
     MqttSubscriber subscriber; // keeps its session through the broker's restart
-    ASSERT_TRUE(subscriber.Start(broker_.Port(), {"korvinta/p/event", "korvinta/p/state"},
-                                 "watcher"));
+    ASSERT_TRUE(
+        subscriber.Start(broker_.Port(), {"korvinta/p/event", "korvinta/p/state"}, "watcher"));
     ServeFor(300);
     TEventOutbox outbox(folder_.Path() / "store.sqlite3", "p");
     TMqttPublisher publisher(Options(), outbox);
