@@ -69,12 +69,7 @@ TMqttConnection::TMqttConnection(const TMqttSettings& settings, TMqttHandlers ha
 }
 
 TMqttConnection::~TMqttConnection() {
-    if (!closed_) {
-        closed_ = true;
-        // Stopping the thread without a DISCONNECT drops the connection: the broker sends the will.
-        mosquitto_loop_stop(client_, true);
-    }
-    TThread::RemoveQueuedEvents(this);
+    Close();
     mosquitto_destroy(client_);
 }
 

@@ -44,7 +44,7 @@ public:
     // Starts connecting; raises std::runtime_error with the library's reason when it cannot even
     // begin (a CA file that cannot be read).
     TMqttConnection(const TMqttSettings& settings, TMqttHandlers handlers);
-    // Leaves without a goodbye when Close was not called (the will is published).
+    // Closes when Close was not called.
     ~TMqttConnection();
     TMqttConnection(const TMqttConnection&) = delete;
     TMqttConnection& operator=(const TMqttConnection&) = delete;

@@ -37,7 +37,11 @@ TMqttPublisher::TMqttPublisher(TMqttPublisherOptions options, TEventOutbox& outb
                   });
 }
 
-TMqttPublisher::~TMqttPublisher() = default;
+TMqttPublisher::~TMqttPublisher() {
+    if (!closed_) {
+        Close(std::chrono::milliseconds(0));
+    }
+}
 
 void TMqttPublisher::PublishEvent(const nlohmann::ordered_json& event) {
     Keep([&] { outbox_.AddEvent(topics_.Event, event, std::time(nullptr)); });
@@ -56,6 +60,7 @@ void TMqttPublisher::PublishResult(const nlohmann::ordered_json& result) {
 }
 
 void TMqttPublisher::Close(std::chrono::milliseconds timeout) {
+    closed_ = true;
     if (connected_) {
         offline_ = connection_->Publish(topics_.Status, "offline", AtLeastOnce, true);
         const auto deadline = std::chrono::steady_clock::now() + timeout;

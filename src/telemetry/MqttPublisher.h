@@ -41,6 +41,8 @@ public:
     static constexpr std::size_t HandedAtOnce = 100;
 
     TMqttPublisher(TMqttPublisherOptions options, TEventOutbox& outbox);
+    // Closes without waiting when Close was not called: "offline" still goes out ahead of the
+    // goodbye while the link is up.
     ~TMqttPublisher();
     TMqttPublisher(const TMqttPublisher&) = delete;
     TMqttPublisher& operator=(const TMqttPublisher&) = delete;
@@ -71,6 +73,7 @@ private:
     const TSiteTopics topics_;
     TEventOutbox& outbox_;
     bool connected_ = false;
+    bool closed_ = false;
     bool storeFailed_ = false;
     std::int64_t handedUpTo_ = 0;                    // the last outbox entry handed over
     std::unordered_map<int, std::int64_t> inFlight_; // message id → outbox entry

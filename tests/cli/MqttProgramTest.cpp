@@ -112,9 +112,13 @@ TEST_F(MqttProgram, RetainedStateAndStatusArriveAndOfflineFollowsEveryEnd) {
         SCOPED_TRACE(signal);
         MosquittoProcess broker(BrokerFolder());
         ASSERT_TRUE(broker.Start());
-        StartPoll(broker);
+        StartPoll(broker, {"--ha-discovery"});
         ASSERT_FALSE(WaitFor(Connected + broker.Url()).is_null()) << Errors();
         ASSERT_TRUE(Cycles(1)) << Errors();
+        const auto discovery = MqttRetained(
+            broker.Port(), "homeassistant/sensor/korvinta_s1/internal_temperature/config");
+        ASSERT_TRUE(discovery.has_value());
+        EXPECT_EQ(json::parse(*discovery)["state_topic"], "korvinta/s1/state");
 
         const auto state = Retained(broker, "korvinta/s1/state",
                                     [](const std::string& text) { return !text.empty(); });
