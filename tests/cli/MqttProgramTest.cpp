@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace korvinta::test {
@@ -159,26 +160,44 @@ TEST_F(MqttProgram, EveryEventOfABrokerGapArrivesOnceInOrderAndTheStateIsTheNewe
     ReadToEnd();
     ASSERT_EQ(poll_->Wait(10s), 0) << Errors();
 
-    // What the poller printed, apart from its own words about the broker, are the events.
+    // What the poller printed, apart from its own words about the broker, are the events,
+    // numbered from 1; those printed between the loss and the return are the gap's.
     std::vector<std::string> printedEvents;
+    std::size_t gapFirst = 0;
+    std::size_t gapEnd = 0;
     std::string lastCycleTime;
     for (const json& line : printed_) {
         const std::string event = line["event"];
-        if (event.find("MQTT") == std::string::npos) {
+        if (event.starts_with("Потеря связи с брокером MQTT")) {
+            gapFirst = printedEvents.size() + 1;
+        } else if (event.starts_with(Connected) && gapFirst != 0 && gapEnd == 0) {
+            gapEnd = printedEvents.size() + 1;
+        } else if (event.find("MQTT") == std::string::npos) {
             printedEvents.push_back(event);
         }
         if (event == Cycle) {
             lastCycleTime = line["time"];
         }
     }
+    ASSERT_GE(gapEnd, gapFirst + 3);
+    // QoS 1: a message the broker took but could not acknowledge before it went is sent again,
+    // and the numbers let a subscriber drop it. The gap's events are sent once.
     std::vector<std::string> received;
+    std::map<std::size_t, int> times;
     for (auto message = events.Next(5s); message; message = events.Next(3s)) {
         const json event = json::parse(message->second);
-        EXPECT_EQ(event["seq"], received.size() + 1) << message->second;
+        const std::size_t seq = event["seq"];
+        if (++times[seq] > 1) {
+            EXPECT_LT(seq, gapFirst) << message->second;
+            continue;
+        }
+        EXPECT_EQ(seq, received.size() + 1) << message->second;
         received.push_back(event["event"]);
     }
     EXPECT_EQ(received, printedEvents);
-    EXPECT_GE(received.size(), 9u);
+    for (std::size_t seq = gapFirst; seq < gapEnd; ++seq) {
+        EXPECT_EQ(times[seq], 1) << seq;
+    }
 
     const auto state = MqttRetained(broker.Port(), "korvinta/s1/state");
     ASSERT_TRUE(state.has_value());
