@@ -64,8 +64,11 @@ TMqttConnection::TMqttConnection(const TMqttSettings& settings, TMqttHandlers ha
     }
     check(mosquitto_loop_start(client_), "MQTT");
     // A first failure (the broker down) is no reason to stop: the library's thread retries.
-    mosquitto_connect_async(client_, settings.Broker.Host.c_str(), settings.Broker.Port,
-                            KeepAliveSeconds);
+    if (const int first = mosquitto_connect_async(client_, settings.Broker.Host.c_str(),
+                                                  settings.Broker.Port, KeepAliveSeconds);
+        first != MOSQ_ERR_SUCCESS) {
+        Hand([this, reason = LibraryReason(first)] { handlers_.Lost(reason); });
+    }
 }
 
 TMqttConnection::~TMqttConnection() {

@@ -33,6 +33,8 @@ struct TMqttHandlers {
     std::function<void()> Connected;
     // The broker refused the connection (a wrong password); the library keeps trying.
     std::function<void(const std::string& reason)> Refused;
+    // The connection was lost, or an attempt failed (no broker there, a certificate refused);
+    // the library keeps trying.
     std::function<void(const std::string& reason)> Lost;
     // The broker has the message with this id.
     std::function<void(int messageId)> Acknowledged;

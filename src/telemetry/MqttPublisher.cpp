@@ -90,17 +90,19 @@ void TMqttPublisher::OnConnected() {
 }
 
 void TMqttPublisher::OnRefused(const std::string& reason) {
+    refused_ = true;
     options_.Notice("Брокер MQTT " + options_.Connection.Broker.Url() +
                     " отклонил подключение: " + reason);
 }
 
 void TMqttPublisher::OnLost(const std::string& reason) {
-    if (!connected_) {
-        return; // a refused attempt ends the same way
+    const std::string url = options_.Connection.Broker.Url();
+    if (connected_) {
+        connected_ = false;
+        options_.Notice("Потеря связи с брокером MQTT " + url + ": " + reason);
+    } else if (!std::exchange(refused_, false)) { // a refused attempt ends the same way
+        options_.Notice("Нет связи с брокером MQTT " + url + ": " + reason);
     }
-    connected_ = false;
-    options_.Notice("Потеря связи с брокером MQTT " + options_.Connection.Broker.Url() + ": " +
-                    reason);
 }
 
 void TMqttPublisher::OnAcknowledged(int messageId) {

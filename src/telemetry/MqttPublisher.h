@@ -74,6 +74,7 @@ private:
     TEventOutbox& outbox_;
     bool connected_ = false;
     bool closed_ = false;
+    bool refused_ = false; // the failed attempt has been told already
     bool storeFailed_ = false;
     std::int64_t handedUpTo_ = 0;                    // the last outbox entry handed over
     std::unordered_map<int, std::int64_t> inFlight_; // message id → outbox entry

@@ -297,6 +297,27 @@ TEST_F(MqttProgram, APasswordComesFromItsFileAndAWrongOneIsRefusedRetriedAndNeve
     EXPECT_NE(Errors().find(missing + ": "), std::string::npos) << Errors();
 }
 
+// The broker's certificate is checked against the authority given; another one is refused.
+TEST_F(MqttProgram, ATlsBrokerIsCheckedAgainstTheGivenAuthority) {
+    MosquittoProcess broker(BrokerFolder(), std::nullopt, true);
+    ASSERT_TRUE(broker.Start());
+    StartPoll(broker, {"--mqtt-ca", broker.CaFile().string()});
+    ASSERT_FALSE(WaitFor(Connected + broker.Url()).is_null()) << Errors();
+    ASSERT_TRUE(Cycles(1));
+    ASSERT_TRUE(poll_->Signal(SIGTERM));
+    ASSERT_EQ(poll_->Wait(10s), 0) << Errors();
+
+    StartPoll(broker, {"--mqtt-ca", broker.OtherCaFile().string()});
+    ASSERT_FALSE(WaitFor("Нет связи с брокером MQTT " + broker.Url() + ": ").is_null()) << Errors();
+    ASSERT_TRUE(Cycles(2));
+    ASSERT_TRUE(poll_->Signal(SIGTERM));
+    ReadToEnd();
+    ASSERT_EQ(poll_->Wait(10s), 0) << Errors();
+    for (const json& line : printed_) {
+        EXPECT_FALSE(line["event"].get<std::string>().starts_with(Connected)) << line.dump();
+    }
+}
+
 // Bad input ends the run as a usage error before anything is opened.
 TEST_F(MqttProgram, BadSitesBrokersAndSettingsFilesAreUsageErrors) {
     const std::filesystem::path junk = folder_.Path() / "junk.ini";

@@ -27,11 +27,34 @@ bool Ran(const std::vector<std::string>& argv) {
     return child.Spawn(argv, "/dev/null") && child.Wait(10s) == 0;
 }
 
+// A certificate authority, one that signed nothing, and a certificate for 127.0.0.1 from the
+// first, made with openssl in the folder.
+bool MakeCertificates(const std::filesystem::path& folder) {
+    const auto file = [&](const char* name) { return (folder / name).string(); };
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:prime256v1", "-nodes"};
+    const auto request = [&](std::vector<std::string> argv) {
+        argv.insert(argv.begin() + 2, ec.begin(), ec.end());
+        return Ran(argv);
+    };
+    { std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\n"; }
+    return request({"/usr/bin/openssl", "req", "-x509", "-days", "2", "-subj", "/CN=test CA",
+                    "-keyout", file("ca.key"), "-out", file("ca.pem")}) &&
+           request({"/usr/bin/openssl", "req", "-x509", "-days", "2", "-subj", "/CN=other CA",
+                    "-keyout", file("other-ca.key"), "-out", file("other-ca.pem")}) &&
+           request({"/usr/bin/openssl", "req", "-subj", "/CN=127.0.0.1", "-keyout",
+                    file("server.key"), "-out", file("server.csr")}) &&
+           Ran({"/usr/bin/openssl", "x509", "-req", "-days", "2", "-in", file("server.csr"), "-CA",
+                file("ca.pem"), "-CAkey", file("ca.key"), "-CAcreateserial", "-extfile",
+                file("server.ext"), "-out", file("server.pem")});
+}
+
 } // namespace
 
 MosquittoProcess::MosquittoProcess(std::filesystem::path folder,
-                                   std::optional<std::pair<std::string, std::string>> login)
-    : folder_(std::move(folder)), login_(std::move(login)) {}
+                                   std::optional<std::pair<std::string, std::string>> login,
+                                   bool tls)
+    : folder_(std::move(folder)), login_(std::move(login)), tls_(tls) {}
 
 bool MosquittoProcess::Start() {
     if (port_ == 0) {
@@ -46,12 +69,20 @@ bool MosquittoProcess::Start() {
              << "log_dest stderr\n"
              // Started as root it would switch to its own account, which may not write here.
              << "user " << AccountName() << "\n";
+        if (tls_) {
+            file << "cafile " << CaFile().string() << "\ncertfile "
+                 << (folder_ / "server.pem").string() << "\nkeyfile "
+                 << (folder_ / "server.key").string() << "\n";
+        }
         if (login_) {
             file << "allow_anonymous false\npassword_file " << (folder_ / "passwords").string()
                  << "\n";
         } else {
             file << "allow_anonymous true\n";
         }
+    }
+    if (tls_ && !std::filesystem::exists(CaFile()) && !MakeCertificates(folder_)) {
+        return false;
     }
     if (login_ && !Ran({"/usr/bin/mosquitto_passwd", "-c", "-b", (folder_ / "passwords").string(),
                         login_->first, login_->second})) {

@@ -19,9 +19,11 @@ class MosquittoProcess {
 public:
     static constexpr const char* Binary = "/usr/sbin/mosquitto";
 
-    // Anonymous clients, or only `login` (name, password) when given.
+    // Anonymous clients, or only `login` (name, password) when given. With `tls`, only TLS,
+    // with a certificate for 127.0.0.1 from a certificate authority of the test's (CaFile).
     explicit MosquittoProcess(std::filesystem::path folder,
-                              std::optional<std::pair<std::string, std::string>> login = {});
+                              std::optional<std::pair<std::string, std::string>> login = {},
+                              bool tls = false);
 
     // Starts it (on the port it had, or a free one the first time) and waits until it accepts
     // connections; false when it did not.
@@ -29,11 +31,17 @@ public:
     // SIGTERM: it saves what it keeps and ends; then reaped.
     bool Stop();
     unsigned Port() const { return port_; }
-    std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
+    std::string Url() const {
+        return (tls_ ? "mqtts://127.0.0.1:" : "mqtt://127.0.0.1:") + std::to_string(port_);
+    }
+    // The authority that signed the broker's certificate, and one that did not.
+    std::filesystem::path CaFile() const { return folder_ / "ca.pem"; }
+    std::filesystem::path OtherCaFile() const { return folder_ / "other-ca.pem"; }
 
 private:
     std::filesystem::path folder_;
     std::optional<std::pair<std::string, std::string>> login_;
+    bool tls_ = false;
     unsigned port_ = 0;
     ChildProcess process_;
 };
