@@ -160,6 +160,7 @@ const char* PollOptions::Usage() {
            "the user's data folder), so nothing is lost while the broker is away; entries\n"
            "older than --outbox-days are dropped. The password is read from its file only.\n"
            "--mqtt-writes takes korvinta/NAME/set/period (minutes) and /set/limit (°C).\n"
+           "What becomes of the link to the broker is printed in lines of its own.\n"
            "Stops after N cycles, or on SIGINT or SIGTERM. Exit status: 0 done, 1 output lost,\n"
            "2 usage error, 3 the port cannot be opened or connected, 4 the store or the\n"
            "password file cannot be opened.\n";

@@ -172,7 +172,7 @@ TEST_F(JournalStoreMigrationTest, EveryTextGainsTheKindItWasWrittenFor) {
         SCOPED_TRACE(migrated ? "migrated" : "read as it is");
         if (migrated) {
             TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
-            ASSERT_EQ(UserVersion(), 2);
+            ASSERT_EQ(UserVersion(), 3);
         }
         const std::vector<TJournalEventKind> kinds = Kinds();
         ASSERT_EQ(kinds.size(), cases.size());
