@@ -1,6 +1,7 @@
 #include "app/JournalDatabase.h"
 
 #include "app/RecordFields.h"
+#include "app/SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -50,9 +51,24 @@ CREATE TABLE entries(
 CREATE INDEX entries_time ON entries(time);
 )";
 
+// What the dispatch service has still to hand to its MQTT broker, per site, oldest first; and
+// each site's last event number, kept when the outbox empties.
+constexpr const char* OutboxSchema = R"(
+CREATE TABLE outbox(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    site TEXT NOT NULL,
+    time INTEGER NOT NULL,
+    topic TEXT NOT NULL,
+    payload TEXT NOT NULL,
+    latest_only INTEGER NOT NULL);
+CREATE INDEX outbox_site ON outbox(site, id);
+CREATE TABLE outbox_sequence(site TEXT PRIMARY KEY, seq INTEGER NOT NULL);
+)";
+
 // The layout's version in PRAGMA user_version: 0 and 1 are stores made before it was kept
-// (no kinds, no failures), 2 is this one. A newer store is read, never written.
-constexpr int SchemaVersion = 2;
+// (no kinds, no failures), 2 added them, 3 the outbox. A newer store is read, never written.
+constexpr int SchemaVersion = 3;
+constexpr int KindsVersion = 2;
 
 // From the first layout to the second, in place; kinds of the old entries come from their texts.
 constexpr const char* AddKindsAndFailures = R"(
@@ -140,59 +156,9 @@ bool IsCorruption(int code) {
 
 } // namespace
 
-struct TJournalDatabase::TStatement {
-    TStatement(const TJournalDatabase& owner, const std::string& sql) : owner_(owner) {
-        if (sqlite3_prepare_v2(owner.db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
-            owner.Fail();
-        }
-    }
-    ~TStatement() { sqlite3_finalize(statement_); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-
-    // Parameters and columns count from 0.
-    void Bind(int index, std::int64_t value) {
-        Check(sqlite3_bind_int64(statement_, index + 1, value));
-    }
-    void BindNull(int index) { Check(sqlite3_bind_null(statement_, index + 1)); }
-    void Bind(int index, const std::string& text) {
-        Check(sqlite3_bind_text(statement_, index + 1, text.data(), static_cast<int>(text.size()),
-                                SQLITE_TRANSIENT));
-    }
-    // True while there is a row.
-    bool Step() {
-        const int code = sqlite3_step(statement_);
-        if (code == SQLITE_ROW) {
-            return true;
-        }
-        if (code != SQLITE_DONE) {
-            owner_.Fail();
-        }
-        return false;
-    }
-    void Reset() {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-    bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-    double Real(int column) const { return sqlite3_column_double(statement_, column); }
-    std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return text == nullptr ? std::string()
-                               : std::string(text, static_cast<std::size_t>(
-                                                       sqlite3_column_bytes(statement_, column)));
-    }
-
-private:
-    void Check(int code) const {
-        if (code != SQLITE_OK) {
-            owner_.Fail();
-        }
-    }
-
-    const TJournalDatabase& owner_;
-    sqlite3_stmt* statement_ = nullptr;
+struct TJournalDatabase::TStatement : TSqliteStatement {
+    TStatement(const TJournalDatabase& owner, const std::string& sql)
+        : TSqliteStatement(owner.db_, sql, [&owner] { owner.Fail(); }) {}
 };
 
 TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode) : path_(path) {
@@ -237,6 +203,7 @@ TJournalDatabase::TJournalDatabase(const std::filesystem::path& path, TMode mode
                 throw TJournalStoreError(path.string() + ": not a journal store", true);
             }
             Execute(Schema);
+            Execute(OutboxSchema);
             Execute(("PRAGMA application_id=" + std::to_string(ApplicationId)).c_str());
             Execute(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
         }
@@ -277,13 +244,17 @@ void TJournalDatabase::Execute(const char* sql) const {
 }
 
 void TJournalDatabase::Fail() const {
-    const int code = db_ == nullptr ? SQLITE_NOMEM : sqlite3_extended_errcode(db_);
-    const int systemError = db_ == nullptr ? 0 : sqlite3_system_errno(db_);
-    std::string reason = db_ == nullptr ? sqlite3_errstr(code) : sqlite3_errmsg(db_);
+    RaiseStoreError(db_, path_);
+}
+
+void RaiseStoreError(sqlite3* db, const std::filesystem::path& path) {
+    const int code = db == nullptr ? SQLITE_NOMEM : sqlite3_extended_errcode(db);
+    const int systemError = db == nullptr ? 0 : sqlite3_system_errno(db);
+    std::string reason = db == nullptr ? sqlite3_errstr(code) : sqlite3_errmsg(db);
     if (systemError != 0 && !IsCorruption(code)) {
         reason = std::generic_category().message(systemError);
     }
-    throw TJournalStoreError(path_.string() + ": " + reason, IsCorruption(code));
+    throw TJournalStoreError(path.string() + ": " + reason, IsCorruption(code));
 }
 
 void TJournalDatabase::UseLayout(TMode mode) {
@@ -306,9 +277,15 @@ void TJournalDatabase::UseLayout(TMode mode) {
         return;
     }
     if (mode == ReadOnly) {
-        firstLayout_ = true;
+        firstLayout_ = version < KindsVersion;
         return;
     }
+    if (version >= KindsVersion) {
+        Execute(OutboxSchema);
+        Execute(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
+        return;
+    }
+    Execute(OutboxSchema);
     Execute(AddKindsAndFailures);
     TStatement texts(*this, "SELECT id, text FROM texts");
     TStatement setKind(*this, "UPDATE entries SET kind = ? WHERE event = ?");

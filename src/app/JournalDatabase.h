@@ -35,6 +35,10 @@ private:
     bool corrupt_;
 };
 
+// Raises the connection's last error as a TJournalStoreError about the file at `path`: the
+// system's reason when there is one, and whether the file is damaged.
+[[noreturn]] void RaiseStoreError(sqlite3* db, const std::filesystem::path& path);
+
 enum class TJournalOrder : std::uint8_t { OldestFirst, NewestFirst };
 
 // One point of a temperature chart: the mean of the good cycles in a stretch of time.

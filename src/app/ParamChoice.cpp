@@ -31,12 +31,31 @@ TSwitchingPeriodFields WithTenMinuteMinimum(TSwitchingPeriodFields fields) {
     return fields;
 }
 
+std::optional<TSwitchingPeriodFields> PeriodChoice(int minutes) {
+    const TSwitchingPeriodFields fields = SwitchingPeriodFields(minutes);
+    if (minutes < 0 || fields.Hours > MaxPeriodHours ||
+        SwitchingPeriodMinutes(WithTenMinuteMinimum(fields)) != minutes) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+bool LimitChoice(int celsius) {
+    return celsius >= MinLimitTemperature && celsius <= MaxLimitTemperature;
+}
+
+TThreadMessage PeriodWrite(const TSwitchingPeriodFields& period) {
+    return {TModBusThread::WriteRegisterMessage, SwitchPeriodRegister,
+            SwitchingPeriodMinutes(WithTenMinuteMinimum(period))};
+}
+
+TThreadMessage LimitWrite(int limitingTemperature) {
+    return {TModBusThread::WriteRegisterMessage, LimitTemperatureRegister, limitingTemperature};
+}
+
 std::array<TThreadMessage, 2> ParameterWrites(const TSwitchingPeriodFields& period,
                                               int limitingTemperature) {
-    return {TThreadMessage{TModBusThread::WriteRegisterMessage, SwitchPeriodRegister,
-                           SwitchingPeriodMinutes(WithTenMinuteMinimum(period))},
-            TThreadMessage{TModBusThread::WriteRegisterMessage, LimitTemperatureRegister,
-                           limitingTemperature}};
+    return {PeriodWrite(period), LimitWrite(limitingTemperature)};
 }
 
 } // namespace korvinta

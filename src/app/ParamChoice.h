@@ -5,9 +5,15 @@
 #include "app/ThreadMessage.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace korvinta {
+
+// What the dialog lets the operator choose: 0 to 23 hours, 20 to 40 °C.
+constexpr int MaxPeriodHours = 23;
+constexpr int MinLimitTemperature = 20;
+constexpr int MaxLimitTemperature = 40;
 
 // The items of the dialog's minute list; item n stands for n × 10 minutes.
 constexpr std::array<std::string_view, 6> MinuteItems{"00", "10", "20", "30", "40", "50"};
@@ -29,6 +35,16 @@ int SwitchingPeriodMinutes(const TSwitchingPeriodFields& fields);
 
 // The shortest period is 10 minutes: 0 hours "00" becomes 0 hours "10"; anything else stays.
 TSwitchingPeriodFields WithTenMinuteMinimum(TSwitchingPeriodFields fields);
+
+// The fields for a period in minutes that the dialog can set exactly (10 minutes to 23 h 50 min,
+// whole items of the minute list); nothing for any other.
+std::optional<TSwitchingPeriodFields> PeriodChoice(int minutes);
+// Whether the dialog can set this limit temperature.
+bool LimitChoice(int celsius);
+
+// The register write of the switching period (the ten-minute minimum applied) and of the limit.
+TThreadMessage PeriodWrite(const TSwitchingPeriodFields& period);
+TThreadMessage LimitWrite(int limitingTemperature);
 
 // The two register writes of one apply, in the order they are posted: the switching period
 // (the ten-minute minimum applied, since the dialog may be confirmed without leaving its

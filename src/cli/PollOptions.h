@@ -2,6 +2,7 @@
 
 #include "app/NetworkLink.h"
 #include "ports/SerialTypes.h"
+#include "telemetry/BrokerAddress.h"
 #include "telemetry/ListenAddress.h"
 
 #include <cstdint>
@@ -33,10 +34,21 @@ struct PollOptions {
     std::uint64_t Cycles = 0;          // handed-over cycles before it stops; 0: until a signal
     std::int32_t WriteReadDelay = 200; // ms
     std::uint16_t AlarmMode = 1023;
-    std::vector<RegisterWrite> Writes;     // in the order given
-    std::string Site;                      // the site's name in labels and topics (SiteName.h)
-    std::optional<TListenAddress> Metrics; // where the Prometheus endpoint listens
+    std::vector<RegisterWrite> Writes; // in the order given
     bool Help = false;
+
+    // Dispatch: the site's name (in topics and labels) and its store, what goes to the MQTT
+    // broker, and where the Prometheus endpoint listens.
+    std::string Site;
+    std::optional<TListenAddress> Metrics;
+    std::string Store; // the journal store with the outbox; empty: the default for the site
+    std::optional<TBrokerAddress> Mqtt;
+    std::string MqttCa;
+    std::string MqttUser;
+    std::string MqttPasswordFile;
+    bool HaDiscovery = false;
+    bool MqttWrites = false;
+    std::int32_t OutboxDays = 7;
 
     // Raises std::invalid_argument with a message for the user.
     static PollOptions Parse(const std::vector<std::string>& arguments);

@@ -14,6 +14,8 @@ namespace {
 
 // The main loop looks at the stop flag at least this often.
 constexpr int ServeStepMs = 100;
+// How long a stop waits for the broker to take what is left.
+constexpr std::chrono::milliseconds DispatchCloseTime{3000};
 
 TConnectionParams ConnectionOf(const PollOptions& options) {
     TConnectionParams connection;
@@ -34,7 +36,15 @@ TConnectionParams ConnectionOf(const PollOptions& options) {
 
 PollSession::PollSession(PollOptions options, std::ostream& out, PollMetrics* metrics)
     : options_(std::move(options)), out_(out), metrics_(metrics),
-      session_([this](const TSessionEvent& event) { Show(event); }) {}
+      session_([this](const TSessionEvent& event) { Show(event); }) {
+    if (options_.Mqtt) {
+        dispatch_ = std::make_unique<PollDispatch>(
+            options_, [this](const nlohmann::ordered_json& line) { Print(line); },
+            [this](const TThreadMessage& message) {
+                return session_.Post(message.Message, message.WParam, message.LParam);
+            });
+    }
+}
 
 PollSession::~PollSession() = default;
 
@@ -58,6 +68,9 @@ void PollSession::PostWrites() {
 void PollSession::Disconnect() {
     finished_ = true;
     session_.Disconnect();
+    if (dispatch_) {
+        dispatch_->Close(DispatchCloseTime);
+    }
 }
 
 void PollSession::Show(const TSessionEvent& event) {
@@ -83,6 +96,9 @@ void PollSession::Show(const TSessionEvent& event) {
             line["hint"] = PortAccessHintEnglish(failure.OSErrorNumber);
         }
     }
+    if (dispatch_) {
+        dispatch_->Audit(event);
+    }
     if (event.Params != nullptr) {
         line["record"] = CycleJson(*event.Params, options_.AlarmMode);
         if (event.Failure != nullptr) {
@@ -90,6 +106,9 @@ void PollSession::Show(const TSessionEvent& event) {
         }
     }
     Print(line);
+    if (dispatch_) {
+        dispatch_->Publish(event, line);
+    }
     if (event.Kind == seConnected) {
         PostWrites();
     } else if (event.Kind == seConnectFailed) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/ConnectionSession.h"
+#include "cli/PollDispatch.h"
 #include "cli/PollOptions.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 namespace korvinta {
@@ -14,10 +16,12 @@ namespace korvinta {
 class PollMetrics;
 
 // One run of korvinta-poll on the main thread: connects a polling thread, prints every event
-// as a JSON line, and disconnects after the cycles asked for or when told to stop.
+// as a JSON line (and, with --mqtt, dispatches it), and disconnects after the cycles asked for or
+// when told to stop.
 class PollSession {
 public:
-    // Every event also goes to the metrics, when given; they outlive the session.
+    // Every event also goes to the metrics, when given; they outlive the session. Raises
+    // std::runtime_error when the dispatch asked for cannot start (PollDispatch).
     PollSession(PollOptions options, std::ostream& out, PollMetrics* metrics = nullptr);
     ~PollSession();
     PollSession(const PollSession&) = delete;
@@ -29,7 +33,8 @@ public:
     bool Connect();
     // Serves the polling thread until the cycles are done, the output is lost or stop is set.
     void Run(const std::atomic<bool>& stop);
-    // Stops polling (a hand-over still pending is dropped) and prints the disconnection.
+    // Stops polling (a hand-over still pending is dropped) and prints the disconnection; the
+    // dispatch then hands over what is left, for a few seconds at most, and says goodbye.
     void Disconnect();
 
     // Whether a line could not be written.
@@ -48,6 +53,7 @@ private:
     std::ostream& out_;
     PollMetrics* const metrics_;
     TConnectionSession session_;
+    std::unique_ptr<PollDispatch> dispatch_;
     std::uint64_t cycles_ = 0;
     bool finished_ = false;
     bool outputLost_ = false;

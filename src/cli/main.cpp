@@ -1,5 +1,6 @@
 // korvinta-poll: the polling thread without a window, one JSON line per event.
 
+#include "cli/PollConfig.h"
 #include "cli/PollMetrics.h"
 #include "cli/PollOptions.h"
 #include "cli/PollSession.h"
@@ -22,7 +23,7 @@ constexpr int ExitDone = 0;
 constexpr int ExitOutputLost = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitNoPort = 3;
-constexpr int ExitNoMetrics = 4;
+constexpr int ExitNoDispatch = 4;
 
 // Set by the stop signals; the main loop looks at it between its bounded waits.
 std::atomic<bool> stopRequested{false};
@@ -47,7 +48,8 @@ void WatchStopSignals() {
 int main(int argc, char** argv) {
     PollOptions options;
     try {
-        options = PollOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+        options =
+            PollOptions::Parse(WithConfigFile(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "korvinta-poll: %s\n%s", error.what(), PollOptions::Usage());
         return ExitUsage;
@@ -65,12 +67,19 @@ int main(int argc, char** argv) {
                 std::make_unique<PollMetrics>(options.Site, *options.Metrics, options.AlarmMode);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "korvinta-poll: --metrics cannot listen on %s\n", error.what());
-            return ExitNoMetrics;
+            return ExitNoDispatch;
         }
         std::fprintf(stderr, "korvinta-poll: metrics at http://%s%s\n",
                      ListenAddressText(metrics->Address()).c_str(), TMetricsServer::Path);
     }
-    PollSession session(options, std::cout, metrics.get());
+    std::unique_ptr<PollSession> started;
+    try {
+        started = std::make_unique<PollSession>(options, std::cout, metrics.get());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "korvinta-poll: %s\n", error.what());
+        return ExitNoDispatch;
+    }
+    PollSession& session = *started;
     if (!session.Connect()) {
         return ExitNoPort;
     }

@@ -10,6 +10,9 @@ namespace korvinta {
 TForm4::TForm4(IMainWindowLink& link, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TForm4>()), link_(link) {
     ui_->setupUi(this);
+    // The same limits as every other way of writing the parameters.
+    ui_->SEHours->setRange(0, MaxPeriodHours);
+    ui_->SELimitingTemperature->setRange(MinLimitTemperature, MaxLimitTemperature);
 
     const auto change = [this] { SEHoursChange(); };
     connect(ui_->SEHours, &QSpinBox::valueChanged, this, change);

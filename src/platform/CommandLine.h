@@ -25,6 +25,9 @@ public:
     std::int64_t Integer(std::int64_t min, std::int64_t max);
     // For switches: refuses an inline value.
     void NoValue() const;
+    // For switches that a settings file may turn off: on without an inline value, else the
+    // inline value "yes", "true", "1" (on) or "no", "false", "0" (off).
+    bool Switch() const;
 
     [[noreturn]] static void Refuse(const std::string& message);
 
@@ -40,5 +43,16 @@ private:
 // A decimal whole number within [min, max]; otherwise refuses with a message naming `what`.
 std::int64_t WholeNumberArgument(const std::string& what, const std::string& text, std::int64_t min,
                                  std::int64_t max);
+
+struct THostPort {
+    std::string Host; // an IPv6 address without its brackets
+    std::uint16_t Port = 0;
+};
+
+// "HOST[:PORT]", an IPv6 address in brackets ("[::1]:502"), the port 1..65535 or defaultPort
+// when left out. Refuses a missing host, a host with characters of a URL's other parts, or a bad
+// port, with a message naming `what` and the expected form.
+THostPort HostPortArgument(const std::string& what, const std::string& text,
+                           std::uint16_t defaultPort, const std::string& expected);
 
 } // namespace korvinta

@@ -198,6 +198,36 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
     return value->front() == '1';
 }
 
+std::optional<std::vector<std::pair<std::string, std::string>>>
+TIniFile::SectionValues(std::string_view section) const {
+    std::optional<std::vector<std::pair<std::string, std::string>>> values;
+    for (const TLine& line : lines_) {
+        if (const auto name = SectionName(line.Text)) {
+            if (values) {
+                break; // the first section of that name is the one
+            }
+            if (SameName(*name, section)) {
+                values.emplace();
+            }
+        } else if (const auto key = KeyName(line.Text); values && key) {
+            values->emplace_back(std::string(*key), std::string(KeyValue(line.Text)));
+        }
+    }
+    return values;
+}
+
+std::vector<std::size_t> TIniFile::StrayLines() const {
+    std::vector<std::size_t> stray;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view text = Trim(lines_[i].Text);
+        if (!text.empty() && text.front() != ';' && text.front() != '#' && !SectionName(text) &&
+            !KeyName(text)) {
+            stray.push_back(i + 1);
+        }
+    }
+    return stray;
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
     const std::string line = OneLine(value);

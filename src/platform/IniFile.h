@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvinta {
@@ -48,6 +49,14 @@ public:
                              std::int64_t defaultValue) const;
     // True when the value starts with "1"; an empty value or a missing key gives the default.
     bool ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const;
+
+    // Every key line of the first section of that name, in the file's order, repeats included,
+    // each with its value as Value gives it; nothing when the section is missing.
+    std::optional<std::vector<std::pair<std::string, std::string>>>
+    SectionValues(std::string_view section) const;
+    // The numbers (from 1) of the lines that are neither a section, a key, a comment nor blank:
+    // what a reader that takes the file as settings cannot make sense of.
+    std::vector<std::size_t> StrayLines() const;
 
     // Value reads back exactly these bytes, except that line breaks and NUL characters become
     // spaces, so a value can never add lines (blanks or quotes at its ends are kept by quoting

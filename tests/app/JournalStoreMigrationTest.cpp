@@ -99,7 +99,7 @@ TEST_F(JournalStoreMigrationTest, OpeningForWritingMigratesInPlaceKeepingEveryEn
         TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
         database.Insert(failed);
     }
-    EXPECT_EQ(UserVersion(), 2);
+    EXPECT_EQ(UserVersion(), 3);
     std::vector<TStoredJournalEntry> after = AllEntries(Path());
     ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after.back(), failed);
@@ -110,9 +110,9 @@ TEST_F(JournalStoreMigrationTest, OpeningForWritingMigratesInPlaceKeepingEveryEn
 
 TEST_F(JournalStoreMigrationTest, ANewerStoreIsReadButNeverWritten) {
     {
-        TJournalDatabase database(Path(), TJournalDatabase::ReadWrite); // migrated to 2
+        TJournalDatabase database(Path(), TJournalDatabase::ReadWrite); // migrated to 3
     }
-    Sql("PRAGMA user_version=3; ALTER TABLE entries ADD COLUMN newer INTEGER;");
+    Sql("PRAGMA user_version=4; ALTER TABLE entries ADD COLUMN newer INTEGER;");
     try {
         TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
         FAIL() << "a newer store was opened for writing";
@@ -122,7 +122,19 @@ TEST_F(JournalStoreMigrationTest, ANewerStoreIsReadButNeverWritten) {
                   std::string::npos)
             << error.what();
     }
+    EXPECT_EQ(UserVersion(), 4);
+    EXPECT_EQ(Kinds(), expectedKinds_);
+}
+
+// A store of the second layout gains the outbox and keeps its entries and their kinds.
+TEST_F(JournalStoreMigrationTest, TheSecondLayoutGainsTheOutbox) {
+    { TJournalDatabase database(Path(), TJournalDatabase::ReadWrite); }
+    Sql("DROP TABLE outbox; DROP TABLE outbox_sequence; PRAGMA user_version=2;");
+    const std::vector<TStoredJournalEntry> before = AllEntries(Path());
+    { TJournalDatabase database(Path(), TJournalDatabase::ReadWrite); }
     EXPECT_EQ(UserVersion(), 3);
+    Sql("INSERT INTO outbox_sequence(site, seq) VALUES('a', 1)");
+    EXPECT_EQ(AllEntries(Path()), before);
     EXPECT_EQ(Kinds(), expectedKinds_);
 }
 
@@ -160,7 +172,7 @@ TEST_F(JournalStoreMigrationTest, EveryTextGainsTheKindItWasWrittenFor) {
         SCOPED_TRACE(migrated ? "migrated" : "read as it is");
         if (migrated) {
             TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
-            ASSERT_EQ(UserVersion(), 2);
+            ASSERT_EQ(UserVersion(), 3);
         }
         const std::vector<TJournalEventKind> kinds = Kinds();
         ASSERT_EQ(kinds.size(), cases.size());

@@ -1,5 +1,5 @@
 #include "cli/PollOptions.h"
-#include "cli/SiteName.h"
+#include "telemetry/SiteName.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +181,7 @@ TEST(PollOptions, SiteNames) {
         "склад-3", "a\"b", "a{b}", "a:b", "a=b", "*",  "a\nb", "${X}",
     };
     for (const std::string& name : refused) {
-        EXPECT_FALSE(ValidSiteName(name)) << name;
+        EXPECT_FALSE(IsSiteName(name)) << name;
         try {
             PollOptions::Parse({"--port", "p", "--site", name});
             ADD_FAILURE() << name;
@@ -208,6 +208,59 @@ TEST(PollOptions, MetricsListenOnLoopbackUnlessAHostIsGiven) {
             PollOptions::Parse({"--port", "p", "--site", "s", "--metrics", c.text});
         ASSERT_TRUE(options.Metrics.has_value()) << c.text;
         EXPECT_EQ(*options.Metrics, c.address) << c.text;
+    }
+}
+
+TEST(PollOptions, DispatchOptions) {
+    const PollOptions plain = PollOptions::Parse({"--port", "p"});
+    EXPECT_FALSE(plain.Mqtt.has_value());
+    EXPECT_TRUE(plain.Site.empty());
+    EXPECT_FALSE(plain.HaDiscovery);
+    EXPECT_FALSE(plain.MqttWrites);
+    EXPECT_EQ(plain.OutboxDays, 7);
+
+    const PollOptions options =
+        PollOptions::Parse({"--port", "p", "--site", "north-1.a_b", "--store", "/var/lib/s.sqlite3",
+                            "--mqtt", "mqtts://broker", "--mqtt-ca", "/etc/ca.pem", "--mqtt-user",
+                            "poller", "--mqtt-password-file", "/etc/pw", "--ha-discovery",
+                            "--mqtt-writes=yes", "--outbox-days", "30"});
+    EXPECT_EQ(options.Site, "north-1.a_b");
+    EXPECT_EQ(options.Store, "/var/lib/s.sqlite3");
+    ASSERT_TRUE(options.Mqtt.has_value());
+    EXPECT_EQ(options.Mqtt->Url(), "mqtts://broker:8883");
+    EXPECT_EQ(options.MqttCa, "/etc/ca.pem");
+    EXPECT_EQ(options.MqttUser, "poller");
+    EXPECT_EQ(options.MqttPasswordFile, "/etc/pw");
+    EXPECT_TRUE(options.HaDiscovery);
+    EXPECT_TRUE(options.MqttWrites);
+    EXPECT_EQ(options.OutboxDays, 30);
+    // A later "no" (the command line after a settings file) turns a switch off.
+    EXPECT_FALSE(
+        PollOptions::Parse({"--port", "p", "--mqtt-writes", "--mqtt-writes=no"}).MqttWrites);
+}
+
+// Names that would change what a topic or a label means, and brokers without a host.
+TEST(PollOptions, DispatchUsageErrors) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--port", "p", "--site", "a/b"},
+        {"--port", "p", "--site", "a#"},
+        {"--port", "p", "--site", "a+b"},
+        {"--port", "p", "--site", "two words"},
+        {"--port", "p", "--site", std::string(65, 's')},
+        {"--port", "p", "--site", ""},
+        {"--port", "p", "--site", ".."},
+        {"--port", "p", "--site", "s", "--mqtt", "mqtt://"},
+        {"--port", "p", "--site", "s", "--mqtt", "mqtt://:1883"},
+        {"--port", "p", "--site", "s", "--mqtt", "broker:1883"},
+        {"--port", "p", "--mqtt", "mqtt://broker"}, // no site to name the topics
+        {"--port", "p", "--site", "s", "--mqtt", "mqtt://b", "--mqtt-password-file", "/pw"},
+        {"--port", "p", "--store", ""},
+        {"--port", "p", "--ha-discovery=maybe"},
+        {"--port", "p", "--outbox-days", "0"},
+        {"--port", "p", "--mqtt-password", "secret"}, // never on the command line
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        EXPECT_THROW(PollOptions::Parse(arguments), std::invalid_argument) << arguments[3];
     }
 }
 

@@ -54,5 +54,62 @@ TEST(CommandLine, RefusesWithMessagesForTheUser) {
     }
 }
 
+// A settings file writes a switch as "--name=yes" or "--name=no".
+TEST(CommandLine, SwitchesAreOnOrTurnedByAValue) {
+    const std::pair<std::string, bool> on[] = {
+        {"--x", true},     {"--x=yes", true},    {"--x=true", true}, {"--x=1", true},
+        {"--x=no", false}, {"--x=false", false}, {"--x=0", false},
+    };
+    for (const auto& [argument, expected] : on) {
+        TCommandLine line({argument});
+        ASSERT_TRUE(line.Next());
+        EXPECT_EQ(line.Switch(), expected) << argument;
+    }
+    for (const char* argument : {"--x=", "--x=on", "--x=YES", "--x=2"}) {
+        TCommandLine line({argument});
+        ASSERT_TRUE(line.Next());
+        EXPECT_THROW(line.Switch(), std::invalid_argument) << argument;
+    }
+    TCommandLine separate({"--x", "no"}); // a separate word is the next argument, not a value
+    ASSERT_TRUE(separate.Next());
+    EXPECT_TRUE(separate.Switch());
+}
+
+TEST(CommandLine, HostAndPort) {
+    struct Case {
+        std::string text;
+        std::string host;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"h", "h", 7},       {"h:1", "h", 1},         {"10.1.2.3:65535", "10.1.2.3", 65535},
+        {"[::1]", "::1", 7}, {"[::1]:80", "::1", 80},
+    };
+    for (const Case& c : cases) {
+        const THostPort address = HostPortArgument("--x", c.text, 7, "HOST[:PORT]");
+        EXPECT_EQ(address.Host, c.host) << c.text;
+        EXPECT_EQ(address.Port, c.port) << c.text;
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "--x: expected HOST[:PORT]"},
+        {":80", "--x: expected HOST[:PORT]"},
+        {"h:", "--x: the port number is missing"},
+        {"[::1]:", "--x: the port number is missing"},
+        {"::1", "--x: an IPv6 address is written [ADDRESS]"},
+        {"[::1]80", "--x: an IPv6 address is written [ADDRESS]"},
+        {"[]", "--x: an IPv6 address is written [ADDRESS]"},
+        {"a b", "--x: expected HOST[:PORT]"},
+        {"h:0", "--x: the port expects a whole number from 1 to 65535, not '0'"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            HostPortArgument("--x", text, 7, "HOST[:PORT]");
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
 } // namespace
 } // namespace korvinta

@@ -95,6 +95,26 @@ TEST_F(IniFileTest, ReadsValuesFromATableOfFiles) {
     }
 }
 
+TEST_F(IniFileTest, ASectionsKeysInOrderWithRepeats) {
+    const TIniFile file = Load("; settings\n"
+                               "[Other]\nperiod=1\n"
+                               "[poll]\n  Period = 10 \n# note\nwrite=1=2\nwrite = \"3=4\"\n\n"
+                               "[Poll]\nlater=1\n");
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(file.SectionValues("Poll"),
+              (Values{{"Period", "10"}, {"write", "1=2"}, {"write", "3=4"}}));
+    EXPECT_EQ(file.SectionValues("Other"), (Values{{"period", "1"}}));
+    EXPECT_FALSE(file.SectionValues("Missing").has_value());
+    EXPECT_EQ(Load("[Empty]\n").SectionValues("Empty"), Values{});
+}
+
+TEST_F(IniFileTest, StrayLinesAreThoseThatAreNoSettings) {
+    EXPECT_EQ(Load("; c\n# c\n\n[A]\nk=v\n  \n[B]\nk2 =\n").StrayLines(),
+              std::vector<std::size_t>{});
+    EXPECT_EQ(Load("junk\n[A]\nk=v\nmore junk\n\x01\x02\n[broken\n").StrayLines(),
+              (std::vector<std::size_t>{1, 4, 5, 6}));
+}
+
 TEST_F(IniFileTest, ReadsIntegersAndBooleansAsWindowsDoes) {
     struct Case {
         const char* line;     // in "[Sound]"; nullptr: no such key

@@ -1,11 +1,9 @@
 #include "sim/Ser2netProcess.h"
 
-#include <arpa/inet.h>
+#include "sim/LoopbackPort.h"
+
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace korvinta::test {
 
@@ -13,40 +11,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(unsigned port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-bool Accepts(unsigned port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(port);
-    const bool connected =
-        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return connected;
-}
-
 } // namespace
 
 unsigned Ser2netProcess::FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return port;
+    return FreeLoopbackPort();
 }
 
 bool Ser2netProcess::Start(const std::string& device, Mode mode, unsigned port,
@@ -65,7 +33,7 @@ bool Ser2netProcess::Start(const std::string& device, Mode mode, unsigned port,
     // A probe connection is taken and dropped; ser2net then serves the next one.
     const Clock::time_point deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        if (Accepts(port_)) {
+        if (LoopbackAccepts(port_)) {
             return true;
         }
         if (process_.Wait(std::chrono::milliseconds(20))) {
