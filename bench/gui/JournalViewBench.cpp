@@ -1,13 +1,12 @@
-// The journal list as the operator has it: a table view set up as the window sets it up, over the
-// journal model, shown offscreen.
+// The journal list as the operator has it: the journal's own list view over the journal model,
+// shown offscreen.
 // Adding one entry to a journal of 10^3 .. 10^6 entries, with the view laying out and painting
 // what changed, must cost the same whatever the journal's length.
 
+#include "gui/JournalListView.h"
 #include "gui/JournalModel.h"
-#include "gui/JournalView.h"
 
 #include <QApplication>
-#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -31,8 +30,7 @@ void BM_AddEntryToShownJournal(benchmark::State& state) {
     for (std::int64_t i = 0; i < entries; ++i) {
         model.Add(static_cast<std::time_t>(i), JournalEvent(jeRequest), &params);
     }
-    QTableView view;
-    SetUpJournalView(view);
+    JournalListView view;
     view.setModel(&model);
     view.resize(1000, 400);
     view.show();

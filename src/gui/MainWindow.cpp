@@ -20,9 +20,9 @@
 #include "gui/ControllerSearchDialog.h"
 #include "gui/DesktopNotifier.h"
 #include "gui/HistoryPage.h"
+#include "gui/JournalListView.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
-#include "gui/JournalView.h"
 #include "gui/LazyPage.h"
 #include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
@@ -237,8 +237,7 @@ void TForm1::SetUpTables() {
                           2 * table->frameWidth() +
                           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
-    QTableView* list = ui_->LVRegister;
-    SetUpJournalView(*list);
+    JournalListView* list = ui_->LVRegister;
     QHeaderView* header = list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);

@@ -85,7 +85,7 @@ TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
 
     auto* table = Find<QTableWidget>("LVConditioner");
-    auto* list = Find<QTableView>("LVRegister");
+    auto* list = Find<JournalListView>("LVRegister");
     for (int n = 1; n <= 9; ++n) {
         EXPECT_EQ(table->isColumnHidden(n), n > 2) << n;
         EXPECT_EQ(list->isColumnHidden(n + 1), n > 2) << n;
