@@ -161,10 +161,14 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     // The link's health has a panel of its own: the others keep their contents.
     linkPanel_ = new LinkStatusPanel(ui_->StatusBar1);
     ui_->StatusBar1->addPermanentWidget(linkPanel_);
-    // Every frame on the line, last: it is for commissioning.
+    // Every frame on the line, last: it is for commissioning, so it too is built when first shown.
     ioMonitor_ = std::make_shared<TIOMonitor>();
-    busMonitor_ = new BusMonitorPage(ioMonitor_);
-    ui_->PageControl1->addTab(busMonitor_, QStringLiteral("Обмен"));
+    ui_->PageControl1->addTab(new LazyPage([this] {
+                                  busMonitor_ = new BusMonitorPage(ioMonitor_);
+                                  busMonitor_->SetFraming(busFraming_);
+                                  return busMonitor_;
+                              }),
+                              QStringLiteral("Обмен"));
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });
@@ -443,9 +447,12 @@ void TForm1::BConnectClick() {
     if (connection.PortName == TcpIpItem) {
         connection.Network = NetworkLink();
     }
-    busMonitor_->SetFraming(connection.Network && connection.Network->Mode == nmModbusTCP ? bfMbap
-                            : connection.CommunicationMode == 0                           ? bfRtu
-                                                                : bfOther);
+    busFraming_ = connection.Network && connection.Network->Mode == nmModbusTCP ? bfMbap
+                  : connection.CommunicationMode == 0                           ? bfRtu
+                                                                                : bfOther;
+    if (busMonitor_ != nullptr) {
+        busMonitor_->SetFraming(busFraming_);
+    }
     session_.Connect(connection, ioMonitor_);
     if (session_.Connecting()) {
         // A network link connects off this thread; its outcome comes as a session event.
