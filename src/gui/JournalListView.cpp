@@ -24,9 +24,10 @@ JournalListView::JournalListView(QWidget* parent)
     rowHeight_ = fontMetrics().height() + 4;
     auto* rows = new SteadyScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(rows);
-    // The scroll area lays itself out again at every change of a bar's range, and that draws the
-    // bars again. Growing by a line at a time, the list needs it only when its bar comes or goes
-    // (updateGeometries).
+    // The scroll area lays itself out again at every change of a bar's range (its own private
+    // slot, named here), and that draws the bars again. Growing by a line at a time, the list
+    // needs it only when its bar comes or goes (updateGeometries). Were the slot ever renamed, Qt
+    // would warn and the bar would only be drawn more often.
     disconnect(rows, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     setItemDelegate(new JournalCellDelegate(this));
     setEditTriggers(NoEditTriggers);
@@ -271,9 +272,6 @@ void JournalListView::updateGeometries() {
     if (viewportMargins().top() != headerHeight) {
         setViewportMargins(0, headerHeight, 0, 0);
     }
-    const QRect area = viewport()->geometry();
-    header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-
     const int shown = WholeRowsShown();
     QScrollBar* rows = verticalScrollBar();
     rows->setSingleStep(1);
@@ -283,6 +281,9 @@ void JournalListView::updateGeometries() {
         rowsBarNeeded_ = needed;
         setViewportMargins(viewportMargins()); // lays the bars out
     }
+    // The lines' width, once the bar beside them came or went.
+    const QRect area = viewport()->geometry();
+    header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
     QScrollBar* columns = horizontalScrollBar();
     columns->setSingleStep(ColumnScrollStep);
     columns->setPageStep(area.width());

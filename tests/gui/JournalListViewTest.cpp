@@ -217,9 +217,16 @@ TEST_F(JournalListViewTest, TheScrollBarFollowsTheJournal) {
     Add(2);
     QApplication::processEvents();
     EXPECT_FALSE(bar->isVisible());
-    Add(100);
-    QApplication::processEvents();
+    int count = 2;
+    for (; bar->maximum() == 0; ++count) {
+        Add(1);
+    }
+    // From the very entry that no longer fits.
     EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(view_.horizontalHeader()->width(), view_.viewport()->width())
+        << "the header ends where the lines end, beside the bar";
+    Add(102 - count);
+    QApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 102 - ShownRows());
     EXPECT_EQ(bar->pageStep(), ShownRows());
     bar->setValue(bar->maximum());
