@@ -20,9 +20,9 @@
 #include "gui/ControllerSearchDialog.h"
 #include "gui/DesktopNotifier.h"
 #include "gui/HistoryPage.h"
+#include "gui/JournalListView.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
-#include "gui/JournalView.h"
 #include "gui/LazyPage.h"
 #include "gui/LinkStatusPanel.h"
 #include "gui/ParamDialog.h"
@@ -161,10 +161,14 @@ TForm1::TForm1(std::filesystem::path settingsFile, std::string alarmFile,
     // The link's health has a panel of its own: the others keep their contents.
     linkPanel_ = new LinkStatusPanel(ui_->StatusBar1);
     ui_->StatusBar1->addPermanentWidget(linkPanel_);
-    // Every frame on the line, last: it is for commissioning.
+    // Every frame on the line, last: it is for commissioning, so it too is built when first shown.
     ioMonitor_ = std::make_shared<TIOMonitor>();
-    busMonitor_ = new BusMonitorPage(ioMonitor_);
-    ui_->PageControl1->addTab(busMonitor_, QStringLiteral("Обмен"));
+    ui_->PageControl1->addTab(new LazyPage([this] {
+                                  busMonitor_ = new BusMonitorPage(ioMonitor_);
+                                  busMonitor_->SetFraming(busFraming_);
+                                  return busMonitor_;
+                              }),
+                              QStringLiteral("Обмен"));
 
     connect(ui_->CBCOMPortName, &QComboBox::currentIndexChanged, this,
             [this] { CBCOMPortNameChange(); });
@@ -237,8 +241,7 @@ void TForm1::SetUpTables() {
                           2 * table->frameWidth() +
                           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
-    QTableView* list = ui_->LVRegister;
-    SetUpJournalView(*list);
+    JournalListView* list = ui_->LVRegister;
     QHeaderView* header = list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
@@ -444,9 +447,12 @@ void TForm1::BConnectClick() {
     if (connection.PortName == TcpIpItem) {
         connection.Network = NetworkLink();
     }
-    busMonitor_->SetFraming(connection.Network && connection.Network->Mode == nmModbusTCP ? bfMbap
-                            : connection.CommunicationMode == 0                           ? bfRtu
-                                                                : bfOther);
+    busFraming_ = connection.Network && connection.Network->Mode == nmModbusTCP ? bfMbap
+                  : connection.CommunicationMode == 0                           ? bfRtu
+                                                                                : bfOther;
+    if (busMonitor_ != nullptr) {
+        busMonitor_->SetFraming(busFraming_);
+    }
     session_.Connect(connection, ioMonitor_);
     if (session_.Connecting()) {
         // A network link connects off this thread; its outcome comes as a session event.

@@ -2,6 +2,7 @@
 
 #include "app/Alarm.h"
 #include "app/AlarmSound.h"
+#include "app/BusFrameAssembler.h"
 #include "app/ConnectionSession.h"
 #include "app/DataFreshness.h"
 #include "app/JournalStore.h"
@@ -162,7 +163,8 @@ private:
     std::vector<std::pair<QLabel*, QString>> valueLabelSheets_;
     LinkStatusPanel* linkPanel_ = nullptr;
     std::shared_ptr<TIOMonitor> ioMonitor_;
-    BusMonitorPage* busMonitor_ = nullptr;
+    BusMonitorPage* busMonitor_ = nullptr; // once the page was first shown
+    TBusFraming busFraming_ = bfRtu;       // of the last connection, for the page
     int panelUnderMouse_ = 0;
     int switchingPeriodTag_ = 0;
     int limitingTemperatureTag_ = 0;

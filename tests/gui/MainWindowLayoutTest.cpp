@@ -201,7 +201,7 @@ TEST_F(MainWindowLayoutTest, AirConditionerTable) {
 }
 
 TEST_F(MainWindowLayoutTest, JournalColumns) {
-    auto* list = Find<QTableView>("LVRegister");
+    auto* list = Find<JournalListView>("LVRegister");
     QAbstractItemModel& model = *list->model();
     ASSERT_EQ(model.columnCount(), 13);
     std::vector<std::string> captions;

@@ -87,7 +87,7 @@ TEST_F(MainWindowSimTest, FirstCycleIsShownAndJournalled) {
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1)) << JournalCell(0, 1);
 
     auto* table = Find<QTableWidget>("LVConditioner");
-    auto* list = Find<QTableView>("LVRegister");
+    auto* list = Find<JournalListView>("LVRegister");
     for (int n = 1; n <= 9; ++n) {
         EXPECT_EQ(table->isColumnHidden(n), n > 2) << n;
         EXPECT_EQ(list->isColumnHidden(n + 1), n > 2) << n;
@@ -284,11 +284,13 @@ TEST_F(MainWindowSimTest, SilenceMarksValuesOldAndTheBusMonitorShowsTheFrames) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     OpenWindow();
     auto* pages = Find<QTabWidget>("PageControl1");
+    // The last page, built when it is first shown.
+    EXPECT_EQ(window_->findChild<BusMonitorPage*>(), nullptr);
+    EXPECT_EQ(pages->tabText(pages->count() - 1).toStdString(), "Обмен");
+    pages->setCurrentIndex(pages->count() - 1);
     auto* monitor = window_->findChild<BusMonitorPage*>();
     ASSERT_NE(monitor, nullptr);
-    EXPECT_EQ(pages->tabText(pages->indexOf(monitor)).toStdString(), "Обмен");
-    EXPECT_EQ(pages->indexOf(monitor), pages->count() - 1);
-    pages->setCurrentWidget(monitor);
+    EXPECT_TRUE(monitor->isVisible());
     Find<QPushButton>("BConnect")->click();
     ASSERT_NE(window_->PollingThread(), nullptr) << JournalCell(0, 1);
     ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));

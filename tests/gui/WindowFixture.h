@@ -3,6 +3,7 @@
 // A main window on a settings file of the test's own, with the serial ports the test chooses.
 
 #include "app/SoundRecorder.h"
+#include "gui/JournalListView.h"
 #include "gui/JournalModel.h"
 #include "gui/MainWindow.h"
 #include "platform/FileText.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 
@@ -73,7 +73,7 @@ protected:
         return widget;
     }
 
-    QAbstractItemModel& Journal() const { return *Find<QTableView>("LVRegister")->model(); }
+    QAbstractItemModel& Journal() const { return *Find<JournalListView>("LVRegister")->model(); }
     int JournalCount() const { return Journal().rowCount(); }
     std::string JournalCell(int row, int column) const {
         return Journal().index(row, column).data().toString().toStdString();
