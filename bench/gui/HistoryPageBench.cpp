@@ -14,7 +14,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QTreeView>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
         waitLoaded();
     }
     state.counters["rows"] = static_cast<double>(
-        page.findChild<QTreeView*>(QStringLiteral("LVHistory"))->model()->rowCount());
+        page.findChild<QTableView*>(QStringLiteral("LVHistory"))->model()->rowCount());
 }
 BENCHMARK(BM_ShowWeekOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
