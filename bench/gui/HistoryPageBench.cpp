@@ -1,25 +1,107 @@
-// The page "История" showing a week: from "Обновить" to the chart and the table drawn, the
-// reading on its pool thread included, over a store of a week of entries at a 20-second period.
-// How long the reading takes out of a year of entries is measured in app_journal_store_bench;
-// this adds what the window's thread does with it. And the chart alone, redrawn with the most
-// points the page draws.
+// The page "История": from "Обновить" to the chart and the table drawn, the reading on its pool
+// thread included, for a week of entries at a 20-second period, and for a whole year of them (1.6
+// million) chosen as "Период"; and scrolling that year's table to rows all over it. Beside the
+// time: the longest the GUI thread was held at a stretch (between two waits for events) and its
+// busy time in all, per request, and what the process gained in memory by showing the year. How
+// long the store's reading takes alone is measured in app_journal_store_bench. And the chart
+// alone, redrawn with the most points the page draws.
 
 #include "app/JournalDatabase.h"
+#include "app/ProcessMemory.h"
 #include "app/StoredCycles.h"
+#include "app/YearStore.h"
 #include "gui/HistoryChart.h"
 #include "gui/HistoryPage.h"
 #include "platform/TempFolder.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace korvinta {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The GUI thread's stretches of work: from waking up (or from Begin) to its next wait.
+class GuiHolds {
+public:
+    GuiHolds() {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context_,
+                         [this] { Begin(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_,
+                         [this] { End(); });
+    }
+
+    // Work starts outside the event loop (a call from the benchmark).
+    void Begin() {
+        if (!busy_) {
+            busy_ = true;
+            since_ = Clock::now();
+        }
+    }
+    void Reset() {
+        longest_ = total_ = {};
+        busy_ = false;
+    }
+    double LongestMs() const { return Ms(longest_); }
+    double TotalMs() const { return Ms(total_); }
+
+private:
+    void End() {
+        if (busy_) {
+            const Clock::duration held = Clock::now() - since_;
+            longest_ = std::max(longest_, held);
+            total_ += held;
+            busy_ = false;
+        }
+    }
+    static double Ms(Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
+
+    QObject context_;
+    bool busy_ = false;
+    Clock::time_point since_;
+    Clock::duration longest_{};
+    Clock::duration total_{};
+};
+
+QTableView& Table(HistoryPage& page) {
+    return *page.findChild<QTableView*>(QStringLiteral("LVHistory"));
+}
+
+// Serves events until the page has read its span and drawn it.
+void WaitLoaded(HistoryPage& page) {
+    while (page.Loading()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QApplication::processEvents(); // the paint that follows
+}
+
+// Serves events until `row` of the table has its text and is drawn.
+void WaitRow(HistoryPage& page, int row) {
+    const QModelIndex index = Table(page).model()->index(row, 0);
+    while (!index.data().isValid()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QApplication::processEvents();
+}
+
+void ReportHolds(benchmark::State& state, double longest, double total) {
+    state.counters["gui_longest_ms"] = longest;
+    state.counters["gui_busy_ms"] = total / static_cast<double>(state.iterations());
+}
 
 void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
     TempFolder folder;
@@ -35,21 +117,76 @@ void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
     page.show();
     page.findChild<QComboBox*>(QStringLiteral("CBHistorySpan"))
         ->setCurrentIndex(HistoryPage::LastWeek);
-    const auto waitLoaded = [&page] {
-        while (page.Loading()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        QApplication::processEvents(); // the paint that follows
-    };
-    waitLoaded();
+    WaitLoaded(page);
+    GuiHolds holds;
     for (auto _ : state) {
+        holds.Begin();
         page.Refresh();
-        waitLoaded();
+        WaitLoaded(page);
     }
-    state.counters["rows"] = static_cast<double>(
-        page.findChild<QTableView*>(QStringLiteral("LVHistory"))->model()->rowCount());
+    state.counters["rows"] = Table(page).model()->rowCount();
+    ReportHolds(state, holds.LongestMs(), holds.TotalMs());
 }
 BENCHMARK(BM_ShowWeekOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The page shown on a year's store, as "Период" over the year's days.
+class YearPage {
+public:
+    YearPage() : page_(Year().Path()) {
+        page_.resize(1200, 700);
+        page_.show();
+        WaitLoaded(page_);
+        const double before = StatusKilobytes("VmRSS");
+        page_.findChild<QComboBox*>(QStringLiteral("CBHistorySpan"))
+            ->setCurrentIndex(HistoryPage::Period);
+        page_.findChild<QDateEdit*>(QStringLiteral("DEHistoryTo"))
+            ->setDate(QDateTime::fromSecsSinceEpoch(YearEnd - 1).date());
+        page_.findChild<QDateEdit*>(QStringLiteral("DEHistoryFrom"))
+            ->setDate(QDateTime::fromSecsSinceEpoch(YearStart).date());
+        WaitLoaded(page_);
+        addedMiB_ = (StatusKilobytes("VmRSS") - before) / 1024;
+    }
+    HistoryPage& Page() { return page_; }
+    double AddedMiB() const { return addedMiB_; }
+
+private:
+    HistoryPage page_;
+    double addedMiB_ = 0;
+};
+
+void BM_ShowYearOnHistoryPage(benchmark::State& state) {
+    YearPage year;
+    HistoryPage& page = year.Page();
+    GuiHolds holds;
+    for (auto _ : state) {
+        holds.Begin();
+        page.Refresh();
+        WaitLoaded(page);
+    }
+    state.counters["rows"] = Table(page).model()->rowCount();
+    state.counters["rss_added_MiB"] = year.AddedMiB();
+    ReportHolds(state, holds.LongestMs(), holds.TotalMs());
+}
+BENCHMARK(BM_ShowYearOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Jumps to rows all over the year, as dragging the scroll bar does, each until it is drawn.
+void BM_ScrollYearOnHistoryPage(benchmark::State& state) {
+    YearPage year;
+    HistoryPage& page = year.Page();
+    QTableView& table = Table(page);
+    const int rows = table.model()->rowCount();
+    int row = 0;
+    GuiHolds holds;
+    for (auto _ : state) {
+        row = static_cast<int>((static_cast<long long>(row) + 611953) % rows);
+        holds.Begin();
+        table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtTop);
+        WaitRow(page, row);
+    }
+    ReportHolds(state, holds.LongestMs(), holds.TotalMs());
+    state.counters["rss_added_MiB"] = year.AddedMiB();
+}
+BENCHMARK(BM_ScrollYearOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
 void BM_DrawChart(benchmark::State& state) {
     constexpr std::time_t From = 1766000000;

@@ -6,9 +6,9 @@
 // connection serves one of them at a time (a lock), each with its own cancel flag, which ends
 // its query at once when set.
 
+#include "app/HistoryRows.h"
 #include "app/HistoryWindow.h"
 #include "app/JournalDatabase.h"
-#include "app/StoredJournalEntry.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,8 +20,6 @@
 #include <vector>
 
 namespace korvinta {
-
-using TStoredEntries = std::vector<TStoredJournalEntry>;
 
 // What the event filter offers: an event text, or the group of the operator's acts
 // ("Изменён период переключения"), whose every text differs; with the stored events behind it.

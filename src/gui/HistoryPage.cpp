@@ -39,18 +39,26 @@ namespace {
 
 const QString AllEvents = QStringLiteral("Все события");
 
+// Runs `read`; what it raised is the reason the store could not be read.
+template <class Read> QString Failure(Read read) {
+    try {
+        read();
+        return {};
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
 // Runs on a pool thread; stops as soon as the reading is cancelled.
 HistoryLoadResult Read(const TaskToken& token, const std::filesystem::path& store, std::time_t from,
                        std::time_t to, const std::string& event) {
     HistoryLoadResult result;
     result.From = from;
     result.To = to;
-    try {
+    result.Error = Failure([&] {
         result.History =
             ReadHistory(store, from, to, HistoryChart::MaxPoints, event, &token.Flag());
-    } catch (const std::exception& error) {
-        result.Error = QString::fromLocal8Bit(error.what());
-    }
+    });
     return result;
 }
 
@@ -58,11 +66,8 @@ HistoryLoadResult Read(const TaskToken& token, const std::filesystem::path& stor
 HistoryTableResult ReadTable(const TaskToken& token, const std::shared_ptr<THistoryReader>& reader,
                              const THistorySpan& span, const std::string& event) {
     HistoryTableResult result;
-    try {
-        result.Table = ReadHistoryTable(*reader, span, event, &token.Flag());
-    } catch (const std::exception& error) {
-        result.Error = QString::fromLocal8Bit(error.what());
-    }
+    result.Error =
+        Failure([&] { result.Table = ReadHistoryTable(*reader, span, event, &token.Flag()); });
     return result;
 }
 
