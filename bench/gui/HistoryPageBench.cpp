@@ -98,9 +98,21 @@ void WaitRow(HistoryPage& page, int row) {
     QApplication::processEvents();
 }
 
-void ReportHolds(benchmark::State& state, double longest, double total) {
-    state.counters["gui_longest_ms"] = longest;
-    state.counters["gui_busy_ms"] = total / static_cast<double>(state.iterations());
+void ReportHolds(benchmark::State& state, const GuiHolds& holds) {
+    state.counters["gui_longest_ms"] = holds.LongestMs();
+    state.counters["gui_busy_ms"] = holds.TotalMs() / static_cast<double>(state.iterations());
+}
+
+// "Обновить" on the page as it is, each time until the span is read and drawn.
+void RefreshEachIteration(benchmark::State& state, HistoryPage& page) {
+    GuiHolds holds;
+    for (auto _ : state) {
+        holds.Begin();
+        page.Refresh();
+        WaitLoaded(page);
+    }
+    state.counters["rows"] = Table(page).model()->rowCount();
+    ReportHolds(state, holds);
 }
 
 void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
@@ -118,14 +130,7 @@ void BM_ShowWeekOnHistoryPage(benchmark::State& state) {
     page.findChild<QComboBox*>(QStringLiteral("CBHistorySpan"))
         ->setCurrentIndex(HistoryPage::LastWeek);
     WaitLoaded(page);
-    GuiHolds holds;
-    for (auto _ : state) {
-        holds.Begin();
-        page.Refresh();
-        WaitLoaded(page);
-    }
-    state.counters["rows"] = Table(page).model()->rowCount();
-    ReportHolds(state, holds.LongestMs(), holds.TotalMs());
+    RefreshEachIteration(state, page);
 }
 BENCHMARK(BM_ShowWeekOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -156,16 +161,8 @@ private:
 
 void BM_ShowYearOnHistoryPage(benchmark::State& state) {
     YearPage year;
-    HistoryPage& page = year.Page();
-    GuiHolds holds;
-    for (auto _ : state) {
-        holds.Begin();
-        page.Refresh();
-        WaitLoaded(page);
-    }
-    state.counters["rows"] = Table(page).model()->rowCount();
+    RefreshEachIteration(state, year.Page());
     state.counters["rss_added_MiB"] = year.AddedMiB();
-    ReportHolds(state, holds.LongestMs(), holds.TotalMs());
 }
 BENCHMARK(BM_ShowYearOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -183,7 +180,7 @@ void BM_ScrollYearOnHistoryPage(benchmark::State& state) {
         table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtTop);
         WaitRow(page, row);
     }
-    ReportHolds(state, holds.LongestMs(), holds.TotalMs());
+    ReportHolds(state, holds);
     state.counters["rss_added_MiB"] = year.AddedMiB();
 }
 BENCHMARK(BM_ScrollYearOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();

@@ -11,8 +11,6 @@
 #include "app/StoredEntries.h"
 #include "platform/TempFolder.h"
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,13 +204,10 @@ TEST_F(HistoryQueryTest, TheOperatorsActsArePickedByTheirKind) {
     }
     Store(entries);
     const THistory all = Read(Start, Start + 1000);
-    std::vector<std::string> items;
-    for (const THistoryEventItem& item : all.Span.Items) {
-        items.push_back(item.Name);
-    }
-    EXPECT_EQ(items, (std::vector<std::string>{"Запрос параметров", "Изменён период переключения",
-                                               "Ошибка записи предельной температуры",
-                                               "Тревога квитирована"}));
+    EXPECT_EQ(
+        FilterItems(all.Span),
+        (std::vector<std::string>{"Запрос параметров", "Изменён период переключения",
+                                  "Ошибка записи предельной температуры", "Тревога квитирована"}));
     const THistoryTable periods =
         ReadHistoryTable(*all.Reader, all.Span, "Изменён период переключения");
     ASSERT_EQ(periods.Window->Count(), 2u);
@@ -316,12 +311,8 @@ TEST_F(HistoryQueryTest, UnreadableStoreRaisesWithItsPath) {
 // so; once the store is free again, it reads.
 TEST_F(HistoryQueryTest, ALockedStoreIsToldAndReadOnceFree) {
     Fill(Page + 1);
-    sqlite3* locker = nullptr;
-    ASSERT_EQ(sqlite3_open(Path().c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(locker);
+    TStoreLock lock(Path());
+    ASSERT_EQ(lock.Error(), "");
     try {
         Read(Start, Forever);
         ADD_FAILURE() << "no error";
@@ -329,8 +320,7 @@ TEST_F(HistoryQueryTest, ALockedStoreIsToldAndReadOnceFree) {
         EXPECT_EQ(std::string(error.what()).rfind(Path().string() + ": ", 0), 0u) << error.what();
         EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
     }
-    sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(locker);
+    lock.Release();
     const THistory history = Read(Start, Forever);
     EXPECT_EQ(history.Reader->Page(*history.Table.Window, 1, nullptr).size(), 1u);
 }

@@ -94,13 +94,10 @@ TEST_F(JournalStoreMigrationTest, AnOldStoreIsReadAsItIsWithKindsFromItsTexts) {
 // one.
 TEST_F(JournalStoreMigrationTest, AnOldStoreShowsAsHistoryFilteredByItsTexts) {
     const THistory history = ReadHistory(Path(), 0, 2000, 100, "Потеря связи с /dev/ttyUSB0");
-    std::vector<std::string> items;
-    for (const THistoryEventItem& item : history.Span.Items) {
-        items.push_back(item.Name);
-    }
-    EXPECT_EQ(items, (std::vector<std::string>{"Запуск программы", "Ошибка запроса параметров",
-                                               "Подключение к /dev/ttyUSB0",
-                                               "Потеря связи с /dev/ttyUSB0"}));
+    EXPECT_EQ(
+        FilterItems(history.Span),
+        (std::vector<std::string>{"Запуск программы", "Ошибка запроса параметров",
+                                  "Подключение к /dev/ttyUSB0", "Потеря связи с /dev/ttyUSB0"}));
     ASSERT_EQ(history.Table.Window->Count(), 1u);
     ASSERT_EQ(history.Table.FirstPage.size(), 1u);
     EXPECT_EQ(history.Table.FirstPage[0].TimeText, "t4");

@@ -8,6 +8,7 @@
 #include "app/HistoryQuery.h"
 #include "app/HistoryWindow.h"
 #include "app/JournalDatabase.h"
+#include "app/StoredEntries.h"
 #include "app/StoredJournalEntry.h"
 #include "gui/HistoryChart.h"
 #include "gui/HistoryModel.h"
@@ -37,7 +38,6 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <memory>
@@ -462,20 +462,15 @@ TEST_F(HistoryPageTest, EntriesStoredWhileShownWaitForARefresh) {
 // read once it is free.
 TEST_F(HistoryPageTest, ALockedStoreIsToldAndReadOnceFree) {
     StoreRequests(StorePath(), 600);
-    sqlite3* locker = nullptr;
-    ASSERT_EQ(sqlite3_open(StorePath().c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(locker);
+    TStoreLock lock(StorePath());
+    ASSERT_EQ(lock.Error(), "");
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(State().rfind("Не удалось прочитать историю: " + StorePath().string() + ": ", 0), 0u)
         << State();
     EXPECT_NE(State().find("locked"), std::string::npos) << State();
     EXPECT_FALSE(Child("BHistorySave")->isEnabled());
     EXPECT_EQ(Table().rowCount(), 0);
-    sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(locker);
+    lock.Release();
     Child<QPushButton>("BHistoryRefresh")->click();
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(Table().rowCount(), 600);
