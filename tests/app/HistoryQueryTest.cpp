@@ -347,6 +347,34 @@ TEST_F(HistoryQueryTest, ACancelledReadingEndsWithAnError) {
     EXPECT_EQ(history.Reader->Page(*history.Table.Window, 1, nullptr).size(), Page);
 }
 
+// The table's pages, a filter and a save read through one reader from pool threads at once: each
+// gets its own rows whole.
+TEST_F(HistoryQueryTest, ReadingsFromSeveralThreadsShareTheReader) {
+    Fill(3 * static_cast<int>(Page));
+    const THistory history = Read(Start, Forever);
+    const TStoredEntries expected = AllPages(*history.Reader, *history.Table.Window);
+    std::vector<TStoredEntries> read(2);
+    std::vector<std::thread> threads;
+    for (std::size_t n = 0; n < read.size(); ++n) {
+        threads.emplace_back([&, n] {
+            for (int round = 0; round < 5; ++round) {
+                read[n] = AllPages(*history.Reader, *history.Table.Window);
+            }
+        });
+    }
+    std::size_t filtered = 0;
+    threads.emplace_back([&] {
+        filtered =
+            ReadHistoryTable(*history.Reader, history.Span, "Запрос параметров 7").Window->Count();
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(read[0], expected);
+    EXPECT_EQ(read[1], expected);
+    EXPECT_EQ(filtered, 1u);
+}
+
 TEST_F(HistoryQueryTest, AReadingIsCancelledFromAnotherThread) {
     Fill(20000);
     std::atomic<bool> cancel{false};
