@@ -124,7 +124,7 @@ BENCHMARK(BM_WeekChartFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->
 // All the history page reads for a span, on its own connection as the page does: the chart cut
 // to the page's number of points, the filter's items, the table's count and page keys, and its
 // first page; the rows themselves are read a page at a time as they are shown. Beside the time:
-// what the result holds (its keys and first page), and what the process gained while reading it.
+// the heap the result holds (its keys, its first page, the reader's connection and page cache).
 void HistorySpanFromAYear(benchmark::State& state, std::time_t from, const std::string& event) {
     constexpr std::size_t PagePoints = 1500;
     const std::filesystem::path path = Year().Path();
@@ -133,9 +133,9 @@ void HistorySpanFromAYear(benchmark::State& state, std::time_t from, const std::
     std::size_t pages = 0;
     double addedKilobytes = 0;
     for (auto _ : state) {
-        const double before = StatusKilobytes("VmRSS");
+        const double before = HeapInUseKilobytes();
         const THistory history = ReadHistory(path, from, YearEnd, PagePoints, event);
-        addedKilobytes = StatusKilobytes("VmRSS") - before;
+        addedKilobytes = HeapInUseKilobytes() - before;
         rows = history.Table.Window->Count();
         pages = history.Table.Window->PageCount();
         points = history.Chart.size();
@@ -143,7 +143,7 @@ void HistorySpanFromAYear(benchmark::State& state, std::time_t from, const std::
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["points"] = static_cast<double>(points);
     state.counters["keys_KiB"] = static_cast<double>(pages * sizeof(TJournalKey)) / 1024;
-    state.counters["rss_added_MiB"] = addedKilobytes / 1024;
+    state.counters["heap_held_MiB"] = addedKilobytes / 1024;
 }
 
 void BM_WeekHistoryPageFromAYear(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 // The process's memory as /proc tells it, for benchmarks that report what an operation holds.
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -17,6 +19,13 @@ inline double StatusKilobytes(const std::string& field) {
         }
     }
     return 0;
+}
+
+// Kilobytes the heap has handed out and not taken back (freed memory the process keeps for later
+// does not count, as it does in VmRSS).
+inline double HeapInUseKilobytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / 1024;
 }
 
 // Lets VmHWM measure from here on.

@@ -1,9 +1,9 @@
 // The page "История": from "Обновить" to the chart and the table drawn, the reading on its pool
 // thread included, for a week of entries at a 20-second period, and for a whole year of them (1.6
 // million) chosen as "Период"; and scrolling that year's table to rows all over it. Beside the
-// time: the longest the GUI thread was held at a stretch (between two waits for events) and its
-// busy time in all, per request, and what the process gained in memory by showing the year. How
-// long the store's reading takes alone is measured in app_journal_store_bench. And the chart
+// time: the longest the GUI thread went without serving its events (wall and processor time), how
+// often its processor time alone was over 50 ms, and the heap the page holds for the year shown.
+// How long the store's reading takes alone is measured in app_journal_store_bench. And the chart
 // alone, redrawn with the most points the page draws.
 
 #include "app/JournalDatabase.h"
@@ -14,67 +14,67 @@
 #include "gui/HistoryPage.h"
 #include "platform/TempFolder.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTableView>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace korvinta {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The GUI thread's stretches of work: from waking up (or from Begin) to its next wait.
+// How long the GUI thread went without serving its events: the gaps between the ticks of a
+// timer that asks to run every millisecond, in wall time and in the thread's own processor time.
+// On a busy machine a wall gap includes time the thread was not scheduled (the store's reading
+// runs on the other core); the processor time is the work that held the events up.
 class GuiHolds {
 public:
+    static constexpr double GoalMs = 50;
+
     GuiHolds() {
-        auto* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context_,
-                         [this] { Begin(); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_,
-                         [this] { End(); });
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start();
     }
 
-    // Work starts outside the event loop (a call from the benchmark).
-    void Begin() {
-        if (!busy_) {
-            busy_ = true;
-            since_ = Clock::now();
-        }
-    }
-    void Reset() {
-        longest_ = total_ = {};
-        busy_ = false;
-    }
-    double LongestMs() const { return Ms(longest_); }
-    double TotalMs() const { return Ms(total_); }
+    double LongestMs() const { return longestMs_; }
+    double LongestCpuMs() const { return longestCpuMs_; }
+    std::size_t CpuOverGoal() const { return cpuOverGoal_; }
 
 private:
-    void End() {
-        if (busy_) {
-            const Clock::duration held = Clock::now() - since_;
-            longest_ = std::max(longest_, held);
-            total_ += held;
-            busy_ = false;
-        }
+    static double ThreadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
     }
-    static double Ms(Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count();
+    void Tick() {
+        const Clock::time_point now = Clock::now();
+        const double cpu = ThreadCpuMs();
+        longestMs_ =
+            std::max(longestMs_, std::chrono::duration<double, std::milli>(now - last_).count());
+        longestCpuMs_ = std::max(longestCpuMs_, cpu - lastCpu_);
+        cpuOverGoal_ += cpu - lastCpu_ > GoalMs ? 1 : 0;
+        last_ = now;
+        lastCpu_ = cpu;
     }
 
-    QObject context_;
-    bool busy_ = false;
-    Clock::time_point since_;
-    Clock::duration longest_{};
-    Clock::duration total_{};
+    QTimer timer_;
+    Clock::time_point last_ = Clock::now();
+    double lastCpu_ = ThreadCpuMs();
+    double longestMs_ = 0;
+    double longestCpuMs_ = 0;
+    std::size_t cpuOverGoal_ = 0;
 };
 
 QTableView& Table(HistoryPage& page) {
@@ -100,14 +100,14 @@ void WaitRow(HistoryPage& page, int row) {
 
 void ReportHolds(benchmark::State& state, const GuiHolds& holds) {
     state.counters["gui_longest_ms"] = holds.LongestMs();
-    state.counters["gui_busy_ms"] = holds.TotalMs() / static_cast<double>(state.iterations());
+    state.counters["gui_longest_cpu_ms"] = holds.LongestCpuMs();
+    state.counters["gui_cpu_holds_over_50ms"] = static_cast<double>(holds.CpuOverGoal());
 }
 
 // "Обновить" on the page as it is, each time until the span is read and drawn.
 void RefreshEachIteration(benchmark::State& state, HistoryPage& page) {
     GuiHolds holds;
     for (auto _ : state) {
-        holds.Begin();
         page.Refresh();
         WaitLoaded(page);
     }
@@ -141,7 +141,7 @@ public:
         page_.resize(1200, 700);
         page_.show();
         WaitLoaded(page_);
-        const double before = StatusKilobytes("VmRSS");
+        const double before = HeapInUseKilobytes();
         page_.findChild<QComboBox*>(QStringLiteral("CBHistorySpan"))
             ->setCurrentIndex(HistoryPage::Period);
         page_.findChild<QDateEdit*>(QStringLiteral("DEHistoryTo"))
@@ -149,7 +149,7 @@ public:
         page_.findChild<QDateEdit*>(QStringLiteral("DEHistoryFrom"))
             ->setDate(QDateTime::fromSecsSinceEpoch(YearStart).date());
         WaitLoaded(page_);
-        addedMiB_ = (StatusKilobytes("VmRSS") - before) / 1024;
+        addedMiB_ = (HeapInUseKilobytes() - before) / 1024;
     }
     HistoryPage& Page() { return page_; }
     double AddedMiB() const { return addedMiB_; }
@@ -162,7 +162,7 @@ private:
 void BM_ShowYearOnHistoryPage(benchmark::State& state) {
     YearPage year;
     RefreshEachIteration(state, year.Page());
-    state.counters["rss_added_MiB"] = year.AddedMiB();
+    state.counters["heap_added_MiB"] = year.AddedMiB();
 }
 BENCHMARK(BM_ShowYearOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -176,12 +176,10 @@ void BM_ScrollYearOnHistoryPage(benchmark::State& state) {
     GuiHolds holds;
     for (auto _ : state) {
         row = static_cast<int>((static_cast<long long>(row) + 611953) % rows);
-        holds.Begin();
         table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtTop);
         WaitRow(page, row);
     }
     ReportHolds(state, holds);
-    state.counters["rss_added_MiB"] = year.AddedMiB();
 }
 BENCHMARK(BM_ScrollYearOnHistoryPage)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
