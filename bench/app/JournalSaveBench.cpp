@@ -4,12 +4,12 @@
 
 #include "app/JournalTextFile.h"
 #include "app/JournalWorkbook.h"
+#include "app/ProcessMemory.h"
 #include "platform/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace korvinta {
@@ -38,23 +38,6 @@ TJournal MillionEntries() {
 const TJournal& Journal() {
     static const TJournal journal = MillionEntries();
     return journal;
-}
-
-// Kilobytes from a line of /proc/self/status.
-double StatusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stod(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
-}
-
-// Lets VmHWM measure from here on.
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 template <typename Save> void SaveBench(benchmark::State& state, const char* name, Save save) {

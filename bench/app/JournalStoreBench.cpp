@@ -1,10 +1,13 @@
 // The journal store: what adding an entry costs the window's thread, how much disk an entry
-// takes, and reading a week for the history page from a year of entries at a 20-second period
-// (1.6 million), built once in the system's temporary folder, alone and with the table's entries.
+// takes, and reading for the history page from a year of entries at a 20-second period
+// (1.6 million), built once in the system's temporary folder: a week's entries and chart, and
+// what the page reads for a week, a year and a year of one event, and for one page of a year.
 
 #include "app/HistoryQuery.h"
 #include "app/JournalStore.h"
+#include "app/ProcessMemory.h"
 #include "app/StoredCycles.h"
+#include "app/YearStore.h"
 #include "platform/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -17,9 +20,6 @@
 
 namespace korvinta {
 namespace {
-
-constexpr std::time_t YearStart = 1766000000;
-constexpr std::size_t YearOfEntries = 365 * 24 * 3600 / CyclePeriod; // 1 576 800
 
 std::uintmax_t StoreSize(const std::filesystem::path& path) {
     std::uintmax_t size = 0;
@@ -96,28 +96,7 @@ void BM_StoreWriteEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreWriteEntry)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class YearStore {
-public:
-    YearStore() {
-        TJournalDatabase database(Path(), TJournalDatabase::ReadWrite);
-        constexpr std::size_t Chunk = 100000;
-        for (std::size_t first = 0; first < YearOfEntries; first += Chunk) {
-            database.InsertAll(Entries(YearStart, first, std::min(Chunk, YearOfEntries - first)));
-        }
-    }
-    std::filesystem::path Path() const { return folder_.Path() / "journal.sqlite3"; }
-
-private:
-    TempFolder folder_;
-};
-
-const YearStore& Year() {
-    static const YearStore store;
-    return store;
-}
-
-constexpr std::time_t LastWeek =
-    YearStart + static_cast<std::time_t>(YearOfEntries) * CyclePeriod - Week;
+constexpr std::time_t LastWeek = YearEnd - Week;
 
 void BM_WeekOfEntriesFromAYear(benchmark::State& state) {
     const TJournalDatabase database(Year().Path(), TJournalDatabase::ReadOnly);
@@ -142,21 +121,59 @@ void BM_WeekChartFromAYear(benchmark::State& state) {
 }
 BENCHMARK(BM_WeekChartFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// All the history page reads for a week, on its own connection as the page does: the chart cut
-// to the page's number of points and the week's entries for the table.
-void BM_WeekHistoryPageFromAYear(benchmark::State& state) {
+// All the history page reads for a span, on its own connection as the page does: the chart cut
+// to the page's number of points, the filter's items, the table's count and page keys, and its
+// first page; the rows themselves are read a page at a time as they are shown. Beside the time:
+// the heap the result holds (its keys, its first page, the reader's connection and page cache).
+void HistorySpanFromAYear(benchmark::State& state, std::time_t from, const std::string& event) {
     constexpr std::size_t PagePoints = 1500;
-    std::size_t entries = 0;
+    const std::filesystem::path path = Year().Path();
+    std::size_t rows = 0;
     std::size_t points = 0;
+    std::size_t pages = 0;
+    double addedKilobytes = 0;
     for (auto _ : state) {
-        const THistory history = ReadHistory(Year().Path(), LastWeek, LastWeek + Week, PagePoints);
-        entries = history.Entries->size();
+        const double before = HeapInUseKilobytes();
+        const THistory history = ReadHistory(path, from, YearEnd, PagePoints, event);
+        addedKilobytes = HeapInUseKilobytes() - before;
+        rows = history.Table.Window->Count();
+        pages = history.Table.Window->PageCount();
         points = history.Chart.size();
     }
-    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["rows"] = static_cast<double>(rows);
     state.counters["points"] = static_cast<double>(points);
+    state.counters["keys_KiB"] = static_cast<double>(pages * sizeof(TJournalKey)) / 1024;
+    state.counters["heap_held_MiB"] = addedKilobytes / 1024;
+}
+
+void BM_WeekHistoryPageFromAYear(benchmark::State& state) {
+    HistorySpanFromAYear(state, LastWeek, {});
 }
 BENCHMARK(BM_WeekHistoryPageFromAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_YearHistoryPageFromAYear(benchmark::State& state) {
+    HistorySpanFromAYear(state, YearStart, {});
+}
+BENCHMARK(BM_YearHistoryPageFromAYear)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The whole year filtered to one event, the requests: the rows the table counts are read in full.
+void BM_YearOfRequestsFromAYear(benchmark::State& state) {
+    HistorySpanFromAYear(state, YearStart, "Запрос параметров");
+}
+BENCHMARK(BM_YearOfRequestsFromAYear)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// One page of the year's table, wherever it is: what a scroll costs the pool thread.
+void BM_PageOfAYear(benchmark::State& state) {
+    const THistory history = ReadHistory(Year().Path(), YearStart, YearEnd, 10, {});
+    const THistoryWindow& window = *history.Table.Window;
+    std::size_t page = 0;
+    for (auto _ : state) {
+        // Strides that land all over the year.
+        page = (page + 2477) % window.PageCount();
+        benchmark::DoNotOptimize(history.Reader->Page(window, page, nullptr));
+    }
+}
+BENCHMARK(BM_PageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 } // namespace
 } // namespace korvinta

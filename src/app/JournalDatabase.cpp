@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -402,6 +403,43 @@ const std::string& TJournalDatabase::Text(std::int64_t id) const {
     return found->second;
 }
 
+TStoredJournalEntry TJournalDatabase::ReadEntry(const TStatement& select) const {
+    TStoredJournalEntry entry;
+    entry.Time = static_cast<std::time_t>(select.Int(0));
+    entry.TimeText = select.Text(1);
+    entry.Event = Text(select.Int(2));
+    for (int n = 0; n < MaxConditioners; ++n) {
+        entry.States[static_cast<std::size_t>(n)] = Text(select.Int(FirstStateColumn + n));
+    }
+    entry.Limit = Text(select.Int(LimitTextColumn));
+    entry.Sensor = Text(select.Int(LimitTextColumn + 1));
+    if (!select.IsNull(FirstCycleColumn)) {
+        TStoredCycle& cycle = entry.Cycle.emplace();
+        int column = FirstCycleColumn;
+        for (const TRecordField& field : KeptRecordFields) {
+            field.Keep(cycle, select.Int(column++));
+        }
+        for (const TConditionerField& field : KeptConditionerFields) {
+            for (int n = 1; n <= MaxConditioners; ++n) {
+                field.Keep(cycle, n, select.Int(column++));
+            }
+        }
+    }
+    entry.Kind = firstLayout_ ? FirstLayoutKind(entry.Event)
+                              : static_cast<TJournalEventKind>(select.Int(KindColumn));
+    if (!select.IsNull(FirstFailureColumn)) {
+        TCycleFailure& failure = entry.Failure.emplace();
+        int column = FirstFailureColumn;
+        failure.Register = static_cast<std::uint32_t>(select.Int(column++));
+        failure.Failure.Cause = static_cast<TIOFailureCause>(select.Int(column++));
+        failure.Failure.ExceptionCode = static_cast<std::uint8_t>(select.Int(column++));
+        failure.Failure.Result = static_cast<TProtocolIOResult>(select.Int(column++));
+        failure.Failure.OSErrorNumber = static_cast<std::int32_t>(select.Int(column++));
+        failure.Failure.OSErrorMessage = Text(select.Int(column));
+    }
+    return entry;
+}
+
 std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std::time_t to,
                                                            TJournalOrder order) const {
     const char* direction = order == TJournalOrder::OldestFirst ? "ASC" : "DESC";
@@ -413,39 +451,7 @@ std::vector<TStoredJournalEntry> TJournalDatabase::Entries(std::time_t from, std
     select.Bind(1, static_cast<std::int64_t>(to));
     std::vector<TStoredJournalEntry> entries;
     while (select.Step()) {
-        TStoredJournalEntry& entry = entries.emplace_back();
-        entry.Time = static_cast<std::time_t>(select.Int(0));
-        entry.TimeText = select.Text(1);
-        entry.Event = Text(select.Int(2));
-        for (int n = 0; n < MaxConditioners; ++n) {
-            entry.States[static_cast<std::size_t>(n)] = Text(select.Int(FirstStateColumn + n));
-        }
-        entry.Limit = Text(select.Int(LimitTextColumn));
-        entry.Sensor = Text(select.Int(LimitTextColumn + 1));
-        if (!select.IsNull(FirstCycleColumn)) {
-            TStoredCycle& cycle = entry.Cycle.emplace();
-            int column = FirstCycleColumn;
-            for (const TRecordField& field : KeptRecordFields) {
-                field.Keep(cycle, select.Int(column++));
-            }
-            for (const TConditionerField& field : KeptConditionerFields) {
-                for (int n = 1; n <= MaxConditioners; ++n) {
-                    field.Keep(cycle, n, select.Int(column++));
-                }
-            }
-        }
-        entry.Kind = firstLayout_ ? FirstLayoutKind(entry.Event)
-                                  : static_cast<TJournalEventKind>(select.Int(KindColumn));
-        if (!select.IsNull(FirstFailureColumn)) {
-            TCycleFailure& failure = entry.Failure.emplace();
-            int column = FirstFailureColumn;
-            failure.Register = static_cast<std::uint32_t>(select.Int(column++));
-            failure.Failure.Cause = static_cast<TIOFailureCause>(select.Int(column++));
-            failure.Failure.ExceptionCode = static_cast<std::uint8_t>(select.Int(column++));
-            failure.Failure.Result = static_cast<TProtocolIOResult>(select.Int(column++));
-            failure.Failure.OSErrorNumber = static_cast<std::int32_t>(select.Int(column++));
-            failure.Failure.OSErrorMessage = Text(select.Int(column));
-        }
+        entries.push_back(ReadEntry(select));
     }
     return entries;
 }
@@ -489,6 +495,101 @@ std::size_t TJournalDatabase::Count() const {
     TStatement count(*this, "SELECT count(*) FROM entries");
     count.Step();
     return static_cast<std::size_t>(count.Int(0));
+}
+
+std::int64_t TJournalDatabase::LastId() const {
+    TStatement last(*this, "SELECT ifnull(max(id), 0) FROM entries");
+    last.Step();
+    return last.Int(0);
+}
+
+// Parameters: ?1 the first second, ?2 the last second, ?3 the last entry's number; the events'
+// numbers are written into the clause (they are numbers of ours, not text from outside).
+std::string TJournalDatabase::SelectionClause(const TJournalSelection& selection) const {
+    std::string clause = "time >= ?1 AND time <= ?2 AND id <= ?3";
+    if (!selection.Events) {
+        return clause;
+    }
+    if (selection.Events->empty()) {
+        return clause + " AND 0";
+    }
+    // A store of the first layout has no kinds: there an event is its text alone.
+    clause += firstLayout_ ? " AND event IN (" : " AND (event, kind) IN (VALUES ";
+    const char* separator = "";
+    for (const TStoredEvent& event : *selection.Events) {
+        clause += separator;
+        clause += firstLayout_ ? std::to_string(event.TextId)
+                               : "(" + std::to_string(event.TextId) + ", " +
+                                     std::to_string(static_cast<int>(event.Kind)) + ")";
+        separator = ", ";
+    }
+    return clause + ")";
+}
+
+namespace {
+
+// Binds a selection's parameters, with `last` as the last second (inside the span).
+template <class Statement>
+void BindSelection(Statement& statement, const TJournalSelection& selection, std::time_t last) {
+    statement.Bind(0, static_cast<std::int64_t>(selection.From));
+    statement.Bind(1, static_cast<std::int64_t>(last));
+    statement.Bind(2, selection.LastId);
+}
+
+} // namespace
+
+std::vector<TStoredEvent> TJournalDatabase::Events(const TJournalSelection& selection) const {
+    TJournalSelection all = selection;
+    all.Events.reset();
+    TStatement select(*this, std::string("SELECT event, ") + (firstLayout_ ? "0" : "kind") +
+                                 ", count(*) FROM entries WHERE " + SelectionClause(all) +
+                                 " GROUP BY 1, 2");
+    BindSelection(select, all, all.To - 1);
+    std::vector<TStoredEvent> events;
+    while (select.Step()) {
+        TStoredEvent& event = events.emplace_back();
+        event.TextId = select.Int(0);
+        event.Text = Text(event.TextId);
+        event.Kind = firstLayout_ ? FirstLayoutKind(event.Text)
+                                  : static_cast<TJournalEventKind>(select.Int(1));
+        event.Count = static_cast<std::size_t>(select.Int(2));
+    }
+    return events;
+}
+
+TJournalKeys TJournalDatabase::Keys(const TJournalSelection& selection, std::size_t step) const {
+    // Without events the index on time answers alone, the table is not read.
+    TStatement select(*this, "SELECT time, id FROM entries WHERE " + SelectionClause(selection) +
+                                 " ORDER BY time DESC, id DESC");
+    BindSelection(select, selection, selection.To - 1);
+    TJournalKeys keys;
+    while (select.Step()) {
+        if (keys.Count % step == 0) {
+            keys.Every.push_back({static_cast<std::time_t>(select.Int(0)), select.Int(1)});
+        }
+        ++keys.Count;
+    }
+    return keys;
+}
+
+std::vector<TStoredJournalEntry> TJournalDatabase::EntriesFrom(const TJournalSelection& selection,
+                                                               const TJournalKey& first,
+                                                               std::size_t limit) const {
+    // The first key's second as the upper bound, so the index starts there rather than at the
+    // span's end.
+    TStatement select(*this, "SELECT " + (firstLayout_ ? FirstLayoutColumns() : EntryColumns()) +
+                                 " FROM entries WHERE " + SelectionClause(selection) +
+                                 " AND (time < ?2 OR id <= ?4) ORDER BY time DESC, id DESC "
+                                 "LIMIT ?5");
+    BindSelection(select, selection, std::min(selection.To - 1, first.Time));
+    select.Bind(3, first.Id);
+    select.Bind(4, static_cast<std::int64_t>(limit));
+    std::vector<TStoredJournalEntry> entries;
+    entries.reserve(limit);
+    while (select.Step()) {
+        entries.push_back(ReadEntry(select));
+    }
+    return entries;
 }
 
 } // namespace korvinta

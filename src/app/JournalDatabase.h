@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -51,6 +53,38 @@ struct TTemperaturePoint {
     std::size_t Cycles = 0;
 };
 
+// A place in the entries' order: by time, and entries of the same second in the order stored.
+struct TJournalKey {
+    std::time_t Time = 0;
+    std::int64_t Id = 0;
+    bool operator==(const TJournalKey&) const = default;
+};
+
+// An event as the store keeps it: its text's number and the kind it was written for, and how many
+// entries of a selection have it.
+struct TStoredEvent {
+    std::int64_t TextId = 0;
+    TJournalEventKind Kind = jeOther;
+    std::string Text;
+    std::size_t Count = 0;
+};
+
+// The entries a reading covers: From <= Time < To, stored up to LastId (so entries stored later
+// do not move the ones already read), and only some events when Events is set.
+struct TJournalSelection {
+    std::time_t From = 0;
+    std::time_t To = 0;
+    std::int64_t LastId = std::numeric_limits<std::int64_t>::max();
+    std::optional<std::vector<TStoredEvent>> Events;
+};
+
+// Every Step-th key of a selection, newest first, starting with the newest; and how many
+// entries it has.
+struct TJournalKeys {
+    std::vector<TJournalKey> Every;
+    std::size_t Count = 0;
+};
+
 class TJournalDatabase {
 public:
     enum TMode : std::uint8_t { ReadWrite, ReadOnly };
@@ -75,6 +109,17 @@ public:
                                                      std::size_t maxPoints) const;
 
     std::size_t Count() const;
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The number of the entry stored last (0 when there is none); later ones have greater ones.
+    std::int64_t LastId() const;
+    // The events of the selection's entries (its own Events aside), each once, with their counts.
+    std::vector<TStoredEvent> Events(const TJournalSelection& selection) const;
+    // Every step-th key of the selection's entries, newest first.
+    TJournalKeys Keys(const TJournalSelection& selection, std::size_t step) const;
+    // At most `limit` of the selection's entries, newest first, from the entry at `first` on.
+    std::vector<TStoredJournalEntry> EntriesFrom(const TJournalSelection& selection,
+                                                 const TJournalKey& first, std::size_t limit) const;
 
     // While *cancel is true (it may be set from another thread) every query ends at once with
     // a TJournalStoreError; nullptr never cancels.
@@ -92,6 +137,9 @@ private:
     std::int64_t TextId(const std::string& text);
     const std::string& Text(std::int64_t id) const;
     void InsertOne(const TStoredJournalEntry& entry);
+    TStoredJournalEntry ReadEntry(const TStatement& select) const;
+    // The WHERE clause of a selection; its parameters are bound by BindSelection.
+    std::string SelectionClause(const TJournalSelection& selection) const;
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;

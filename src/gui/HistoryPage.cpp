@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -30,21 +30,44 @@ struct HistoryLoadResult {
     QString Error; // why the store could not be read, empty when it could
 };
 
+struct HistoryTableResult {
+    THistoryTable Table;
+    QString Error;
+};
+
 namespace {
 
 const QString AllEvents = QStringLiteral("Все события");
 
+// Runs `read`; what it raised is the reason the store could not be read.
+template <class Read> QString Failure(Read read) {
+    try {
+        read();
+        return {};
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
 // Runs on a pool thread; stops as soon as the reading is cancelled.
 HistoryLoadResult Read(const TaskToken& token, const std::filesystem::path& store, std::time_t from,
-                       std::time_t to) {
+                       std::time_t to, const std::string& event) {
     HistoryLoadResult result;
     result.From = from;
     result.To = to;
-    try {
-        result.History = ReadHistory(store, from, to, HistoryChart::MaxPoints, &token.Flag());
-    } catch (const std::exception& error) {
-        result.Error = QString::fromLocal8Bit(error.what());
-    }
+    result.Error = Failure([&] {
+        result.History =
+            ReadHistory(store, from, to, HistoryChart::MaxPoints, event, &token.Flag());
+    });
+    return result;
+}
+
+// The span's table for another event, on a pool thread.
+HistoryTableResult ReadTable(const TaskToken& token, const std::shared_ptr<THistoryReader>& reader,
+                             const THistorySpan& span, const std::string& event) {
+    HistoryTableResult result;
+    result.Error =
+        Failure([&] { result.Table = ReadHistoryTable(*reader, span, event, &token.Flag()); });
     return result;
 }
 
@@ -61,9 +84,10 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
       to_(new QDateEdit), refresh_(new QPushButton(QStringLiteral("Обновить"))),
       resetZoom_(new QPushButton(QStringLiteral("Сбросить масштаб"))), state_(new QLabel),
       chart_(new HistoryChart), event_(new QComboBox),
-      save_(new QPushButton(QStringLiteral("Сохранить"))), table_(new QTreeView),
+      save_(new QPushButton(QStringLiteral("Сохранить"))), table_(new QTableView),
       model_(new HistoryModel(this)), saver_(new JournalSaver(this)),
-      load_(std::make_unique<BackgroundTask<HistoryLoadResult>>()) {
+      load_(std::make_unique<BackgroundTask<HistoryLoadResult>>()),
+      filter_(std::make_unique<BackgroundTask<HistoryTableResult>>()) {
     setObjectName(QStringLiteral("HistoryPage"));
     span_->setObjectName(QStringLiteral("CBHistorySpan"));
     from_->setObjectName(QStringLiteral("DEHistoryFrom"));
@@ -86,6 +110,11 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     connect(resetZoom_, &QPushButton::clicked, chart_, &HistoryChart::ResetZoom);
     connect(event_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(save_, &QPushButton::clicked, this, [this] { saver_->Save(model_->Rows()); });
+    connect(model_, &HistoryModel::ReadFailed, this, [this](const QString& reason) {
+        if (!Loading()) {
+            ShowFailure(reason);
+        }
+    });
     SpanChanged();
 }
 
@@ -110,17 +139,22 @@ void HistoryPage::SetUpFields() {
 }
 
 void HistoryPage::SetUpTable() {
+    // A table, not a tree: it keeps nothing per row beyond a height, and all heights are one,
+    // so a year of rows costs the view no more than an hour. Made to look like the journal list.
     table_->setModel(model_);
-    table_->setRootIsDecorated(false);
-    table_->setUniformRowHeights(true);
-    table_->setItemsExpandable(false);
-    table_->setAllColumnsShowFocus(true);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->header()->setStretchLastSection(false);
-    table_->header()->setSectionsMovable(false);
-    // Columns fit the first rows: a week has thirty thousand, and their texts are alike.
-    table_->header()->setResizeContentsPrecision(100);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionsMovable(false);
+    // Columns fit the rows on the screen, which the first page holds.
+    table_->horizontalHeader()->setResizeContentsPrecision(100);
 }
 
 void HistoryPage::LayOut() {
@@ -163,7 +197,7 @@ void HistoryPage::LayOut() {
 HistoryPage::~HistoryPage() = default;
 
 bool HistoryPage::Loading() const {
-    return load_->Running();
+    return load_->Running() || filter_->Running();
 }
 
 void HistoryPage::showEvent(QShowEvent* event) {
@@ -190,6 +224,7 @@ void HistoryPage::Refresh() {
     if (span_->currentIndex() == Period) {
         if (from_->date() > to_->date()) {
             load_->Cancel(); // its result would hide the message
+            filter_->Cancel();
             state_->setText(QStringLiteral("Дата «с» позже даты «по»."));
             return;
         }
@@ -205,19 +240,22 @@ void HistoryPage::Refresh() {
 
     state_->setText(QStringLiteral("Загрузка…"));
     save_->setEnabled(false);
-    // A reading still under way is superseded.
-    load_->Start(
-        [store = store_, from, to](const TaskToken& token) { return Read(token, store, from, to); },
-        [this](const HistoryLoadResult& result) { OnLoaded(result); });
+    // A reading still under way is superseded, and so is a filter: the new span keeps its choice.
+    filter_->Cancel();
+    load_->Start([store = store_, from, to, event = ChosenEvent()](
+                     const TaskToken& token) { return Read(token, store, from, to, event); },
+                 [this](const HistoryLoadResult& result) { OnLoaded(result); });
 }
 
 void HistoryPage::OnLoaded(const HistoryLoadResult& result) {
-    all_ = std::make_shared<const THistoryRows>(result.History.Entries);
+    reader_ = result.History.Reader;
+    shown_ = std::make_unique<THistorySpan>(result.History.Span);
     chart_->Show(result.History.Chart, result.From, result.To);
     ShowEvents();
-    ApplyFilter();
+    model_->Show(reader_, result.History.Table);
+    ShowTable();
     if (!result.Error.isEmpty()) {
-        state_->setText(QStringLiteral("Не удалось прочитать историю: %1").arg(result.Error));
+        ShowFailure(result.Error);
     } else if (result.History.StoreMissing) {
         state_->setText(QStringLiteral("История пуста: журнал на диске ещё не создан (%1).")
                             .arg(QString::fromStdString(store_.string())));
@@ -230,22 +268,44 @@ void HistoryPage::ShowEvents() {
     const QSignalBlocker quiet(event_);
     event_->clear();
     event_->addItem(AllEvents);
-    for (const std::string& event : all_->Events()) {
-        event_->addItem(QString::fromStdString(event));
+    for (const THistoryEventItem& item : shown_->Items) {
+        event_->addItem(QString::fromStdString(item.Name));
     }
     // The operator's choice stays while the span still has such events.
     const int index = event_->findText(chosen);
     event_->setCurrentIndex(index < 0 ? 0 : index);
 }
 
+std::string HistoryPage::ChosenEvent() const {
+    return event_->currentIndex() <= 0 ? std::string() : event_->currentText().toStdString();
+}
+
 void HistoryPage::ApplyFilter() {
-    if (!all_) {
+    if (load_->Running()) {
+        Refresh(); // the reading under way has the choice before
         return;
     }
-    const bool everything = event_->currentIndex() <= 0;
-    model_->SetRows(everything ? all_
-                               : std::make_shared<const THistoryRows>(
-                                     all_->Entries(), event_->currentText().toStdString()));
+    if (!reader_) {
+        return;
+    }
+    state_->setText(QStringLiteral("Загрузка…"));
+    save_->setEnabled(false);
+    filter_->Start([reader = reader_, span = *shown_, event = ChosenEvent()](
+                       const TaskToken& token) { return ReadTable(token, reader, span, event); },
+                   [this](const HistoryTableResult& result) { OnFiltered(result); });
+}
+
+void HistoryPage::OnFiltered(const HistoryTableResult& result) {
+    model_->Show(reader_, result.Table);
+    ShowTable();
+    if (!result.Error.isEmpty()) {
+        ShowFailure(result.Error);
+    }
+    emit Loaded();
+}
+
+void HistoryPage::ShowTable() {
+    table_->scrollToTop();
     for (int column = 0; column < model_->columnCount(); ++column) {
         table_->resizeColumnToContents(column);
     }
@@ -258,9 +318,14 @@ void HistoryPage::ShowCount() {
         return;
     }
     const int shown = model_->rowCount();
-    const auto total = static_cast<int>(all_->Count());
+    const auto total = static_cast<int>(shown_ ? shown_->Count : 0);
     state_->setText(shown == total ? QStringLiteral("Записей: %1").arg(total)
                                    : QStringLiteral("Записей: %1 из %2").arg(shown).arg(total));
+}
+
+void HistoryPage::ShowFailure(const QString& reason) {
+    save_->setEnabled(false);
+    state_->setText(QStringLiteral("Не удалось прочитать историю: %1").arg(reason));
 }
 
 } // namespace korvinta

@@ -4,7 +4,8 @@
 // day or week, or the days between two dates), as a temperature chart and, below it, a table
 // like the journal's with a filter by event, which can be saved as the journal is. The store is
 // read off the GUI thread; a newer request supersedes one still running, and a page that goes
-// away cancels its reading.
+// away cancels its reading. The table reads only the rows it shows, so a year costs no more
+// memory or waiting than an hour.
 
 #include <QWidget>
 
@@ -12,20 +13,23 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
-class QTreeView;
+class QTableView;
 
 namespace korvinta {
 
 class HistoryChart;
 class HistoryModel;
-class THistoryRows;
 class JournalSaver;
+class THistoryReader;
 struct HistoryLoadResult;
+struct HistoryTableResult;
+struct THistorySpan;
 template <class Result> class BackgroundTask;
 
 class HistoryPage final : public QWidget {
@@ -54,7 +58,12 @@ private:
     void OnLoaded(const HistoryLoadResult& result);
     void ShowEvents();
     void ApplyFilter();
+    void OnFiltered(const HistoryTableResult& result);
+    void ShowTable();
     void ShowCount();
+    void ShowFailure(const QString& reason);
+    // The filter item chosen; empty for all the events.
+    std::string ChosenEvent() const;
     void SpanChanged();
 
     const std::filesystem::path store_;
@@ -67,11 +76,14 @@ private:
     HistoryChart* chart_;
     QComboBox* event_;
     QPushButton* save_;
-    QTreeView* table_;
+    QTableView* table_;
     HistoryModel* model_;
     JournalSaver* saver_;
     const std::unique_ptr<BackgroundTask<HistoryLoadResult>> load_;
-    std::shared_ptr<const THistoryRows> all_;
+    const std::unique_ptr<BackgroundTask<HistoryTableResult>> filter_;
+    // The span shown and what reads it; none before the first reading and for a missing store.
+    std::shared_ptr<THistoryReader> reader_;
+    std::unique_ptr<THistorySpan> shown_;
 };
 
 } // namespace korvinta

@@ -1,18 +1,23 @@
-// What the history page reads from the journal store: the rows of a span newest first with the
-// texts as they were stored, the filter by event, the chart of the same span, a store not made
-// yet, and a reading cancelled from another thread.
+// What the history page reads from the journal store: a span's first page newest first with the
+// texts as they were stored, its pages meeting without gaps (entries of one second across a page
+// boundary), the filter by event, the chart, entries stored while a span is shown, saving all of
+// it page by page, an empty span, a store not made yet, unreadable, locked or taken away, and a
+// reading cancelled from another thread.
 
 #include "app/HistoryQuery.h"
 
+#include "app/HistoryWindowRows.h"
 #include "app/Journal.h"
 #include "app/StoredEntries.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +28,8 @@ namespace korvinta {
 namespace {
 
 constexpr std::time_t Start = 1797431103;
+constexpr std::time_t Forever = std::numeric_limits<std::time_t>::max() / 2;
+constexpr std::size_t Page = THistoryWindow::PageSize;
 
 class HistoryQueryTest : public ::testing::Test {
 protected:
@@ -34,7 +41,24 @@ protected:
         for (int i = 0; i < count; ++i) {
             entries.push_back(NumberedEntry(i, Start));
         }
+        Store(entries);
+    }
+    void Store(const std::vector<TStoredJournalEntry>& entries) {
         TJournalDatabase(Path(), TJournalDatabase::ReadWrite).InsertAll(entries);
+    }
+    THistory Read(std::time_t from, std::time_t to, const std::string& event = {}) {
+        return ReadHistory(Path(), from, to, 100, event);
+    }
+
+    // Every row of a table, page after page.
+    static TStoredEntries AllPages(THistoryReader& reader, const THistoryWindow& window) {
+        TStoredEntries rows;
+        for (std::size_t page = 0; page < window.PageCount(); ++page) {
+            const TStoredEntries read = reader.Page(window, page, nullptr);
+            EXPECT_EQ(read.size(), window.RowsOn(page)) << page;
+            rows.insert(rows.end(), read.begin(), read.end());
+        }
+        return rows;
     }
 
     TempFolder folder_;
@@ -43,9 +67,11 @@ protected:
 TEST_F(HistoryQueryTest, ASpanReadsNewestFirstWithTheStoredTexts) {
     Fill(10);
     // Entries 2..6: from is inside, to is outside.
-    const THistory history = ReadHistory(Path(), Start + 40, Start + 140, 100);
+    const THistory history = Read(Start + 40, Start + 140);
     EXPECT_FALSE(history.StoreMissing);
-    const THistoryRows rows(history.Entries);
+    ASSERT_EQ(history.Table.Window->Count(), 5u);
+    EXPECT_EQ(history.Span.Count, 5u);
+    const THistoryRows rows(std::make_shared<const TStoredEntries>(history.Table.FirstPage));
     ASSERT_EQ(rows.Count(), 5u);
     for (std::size_t row = 0; row < rows.Count(); ++row) {
         const TStoredJournalEntry expected = NumberedEntry(6 - static_cast<int>(row), Start);
@@ -75,10 +101,51 @@ TEST_F(HistoryQueryTest, ASpanReadsNewestFirstWithTheStoredTexts) {
 
 TEST_F(HistoryQueryTest, TheChartIsCutDownForDrawing) {
     Fill(300);
-    const THistory history = ReadHistory(Path(), Start, Start + 300 * 20, 10);
-    EXPECT_EQ(history.Entries->size(), 300u);
+    const THistory history = ReadHistory(Path(), Start, Start + 300 * 20, 10, {});
+    EXPECT_EQ(history.Table.Window->Count(), 300u);
     EXPECT_LE(history.Chart.size(), 10u);
     EXPECT_GE(history.Chart.size(), 9u);
+}
+
+// Pages of every size around a page boundary, all entries or every other event; three entries
+// share each second, so the boundaries fall inside a second.
+TEST_F(HistoryQueryTest, PagesMeetWithoutGapsOrOverlaps) {
+    for (const std::size_t count : {std::size_t{1}, Page - 1, Page, Page + 1, 2 * Page + 3}) {
+        std::filesystem::remove(Path());
+        std::vector<TStoredJournalEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            TStoredJournalEntry entry = NumberedEntry(static_cast<int>(i), Start);
+            entry.Time = Start + static_cast<std::time_t>(i / 3);
+            entry.Event = i % 2 == 0 ? "Запрос параметров" : "Потеря связи с /dev/ttyUSB0";
+            entries.push_back(entry);
+        }
+        Store(entries);
+        for (const std::string event : {"", "Потеря связи с /dev/ttyUSB0"}) {
+            const THistory history = Read(Start, Forever, event);
+            const THistoryWindow& window = *history.Table.Window;
+            // An event the span does not have shows all.
+            const bool all =
+                std::none_of(entries.begin(), entries.end(),
+                             [&event](const auto& each) { return each.Event == event; });
+            TStoredEntries expected;
+            for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+                if (all || entry->Event == event) {
+                    expected.push_back(*entry);
+                }
+            }
+            const std::string name = std::to_string(count) + " '" + event + "'";
+            ASSERT_EQ(window.Count(), expected.size()) << name;
+            EXPECT_EQ(window.PageCount(), (expected.size() + Page - 1) / Page) << name;
+            EXPECT_EQ(history.Table.FirstPage,
+                      TStoredEntries(expected.begin(),
+                                     expected.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(Page, expected.size()))))
+                << name;
+            EXPECT_EQ(AllPages(*history.Reader, window), expected) << name;
+            // Past the last page: nothing, not an error.
+            EXPECT_TRUE(history.Reader->Page(window, window.PageCount(), nullptr).empty());
+        }
+    }
 }
 
 TEST_F(HistoryQueryTest, FilterKeepsOneEventNewestFirst) {
@@ -91,20 +158,28 @@ TEST_F(HistoryQueryTest, FilterKeepsOneEventNewestFirst) {
         entry.Event = events[i];
         entries.push_back(entry);
     }
-    TJournalDatabase(Path(), TJournalDatabase::ReadWrite).InsertAll(entries);
-    const THistory history = ReadHistory(Path(), Start, Start + 1000, 100);
+    Store(entries);
+    const THistory all = Read(Start, Start + 1000);
+    std::vector<std::string> items;
+    for (const THistoryEventItem& item : all.Span.Items) {
+        items.push_back(item.Name + " " + std::to_string(item.Count));
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Запрос параметров 3", "Запуск программы 1",
+                                               "Ошибка подключения к /dev/ttyUSB0 1"}));
+    EXPECT_EQ(all.Table.Window->Count(), 5u);
 
-    const THistoryRows all(history.Entries);
-    EXPECT_EQ(all.Events(), (std::vector<std::string>{"Запрос параметров", "Запуск программы",
-                                                      "Ошибка подключения к /dev/ttyUSB0"}));
-    const THistoryRows requests(history.Entries, "Запрос параметров");
-    ASSERT_EQ(requests.Count(), 3u);
-    EXPECT_EQ(requests.Cell(0, JournalTimeColumn), entries[4].TimeText);
-    EXPECT_EQ(requests.Cell(1, JournalTimeColumn), entries[3].TimeText);
-    EXPECT_EQ(requests.Cell(2, JournalTimeColumn), entries[1].TimeText);
-    // A filtered view lists the events of all the entries, for the filter's own list.
-    EXPECT_EQ(requests.Events(), all.Events());
-    EXPECT_EQ(THistoryRows(history.Entries, "Выход").Count(), 0u);
+    const THistory requests = Read(Start, Start + 1000, "Запрос параметров");
+    ASSERT_EQ(requests.Table.Window->Count(), 3u);
+    ASSERT_EQ(requests.Table.FirstPage.size(), 3u);
+    EXPECT_EQ(requests.Table.FirstPage[0].TimeText, entries[4].TimeText);
+    EXPECT_EQ(requests.Table.FirstPage[1].TimeText, entries[3].TimeText);
+    EXPECT_EQ(requests.Table.FirstPage[2].TimeText, entries[1].TimeText);
+    // The span and its filter's items are the same whatever the table shows.
+    EXPECT_EQ(requests.Span.Count, 5u);
+    EXPECT_EQ(requests.Span.Items.size(), all.Span.Items.size());
+    // Another event on the same reader; one the span does not have shows all.
+    EXPECT_EQ(ReadHistoryTable(*all.Reader, all.Span, "Запуск программы").Window->Count(), 1u);
+    EXPECT_EQ(ReadHistoryTable(*all.Reader, all.Span, "Выход").Window->Count(), 5u);
 }
 
 TEST_F(HistoryQueryTest, TheOperatorsActsArePickedByTheirKind) {
@@ -127,35 +202,82 @@ TEST_F(HistoryQueryTest, TheOperatorsActsArePickedByTheirKind) {
         entry.Event = stored[i].Event;
         entries.push_back(entry);
     }
-    TJournalDatabase(Path(), TJournalDatabase::ReadWrite).InsertAll(entries);
-    const THistory history = ReadHistory(Path(), Start, Start + 1000, 100);
+    Store(entries);
+    const THistory all = Read(Start, Start + 1000);
+    EXPECT_EQ(
+        FilterItems(all.Span),
+        (std::vector<std::string>{"Запрос параметров", "Изменён период переключения",
+                                  "Ошибка записи предельной температуры", "Тревога квитирована"}));
+    const THistoryTable periods =
+        ReadHistoryTable(*all.Reader, all.Span, "Изменён период переключения");
+    ASSERT_EQ(periods.Window->Count(), 2u);
+    EXPECT_EQ(periods.FirstPage[0].Event, stored[2].Event);
+    EXPECT_EQ(periods.FirstPage[1].Event, stored[0].Event);
+    EXPECT_EQ(ReadHistoryTable(*all.Reader, all.Span, "Тревога квитирована").Window->Count(), 1u);
+    // The acts are not listed one by one: such a choice shows all.
+    EXPECT_EQ(ReadHistoryTable(*all.Reader, all.Span, stored[0].Event).Window->Count(), 5u);
+}
 
-    const THistoryRows all(history.Entries);
-    EXPECT_EQ(all.Events(), (std::vector<std::string>{
-                                "Запрос параметров", "Изменён период переключения",
-                                "Ошибка записи предельной температуры", "Тревога квитирована"}));
-    const THistoryRows periods(history.Entries, "Изменён период переключения");
-    ASSERT_EQ(periods.Count(), 2u);
-    EXPECT_EQ(periods.Cell(0, JournalEventColumn), stored[2].Event);
-    EXPECT_EQ(periods.Cell(1, JournalEventColumn), stored[0].Event);
-    EXPECT_EQ(THistoryRows(history.Entries, "Тревога квитирована").Count(), 1u);
-    // The acts are not listed one by one.
-    EXPECT_EQ(THistoryRows(history.Entries, stored[0].Event).Count(), 0u);
+TEST_F(HistoryQueryTest, EntriesStoredWhileShownDoNotMoveTheRowsShown) {
+    Fill(Page + 10);
+    const THistory history = Read(Start, Forever);
+    const TStoredEntries before = AllPages(*history.Reader, *history.Table.Window);
+    // Newer entries, and one in the middle of the span (a clock set back).
+    std::vector<TStoredJournalEntry> later;
+    for (int i = 0; i < 5; ++i) {
+        later.push_back(NumberedEntry(1000 + i, Start));
+    }
+    later.push_back(NumberedEntry(7, Start));
+    Store(later);
+    EXPECT_EQ(AllPages(*history.Reader, *history.Table.Window), before);
+    EXPECT_EQ(ReadHistoryTable(*history.Reader, history.Span, {}).Window->Count(), Page + 10);
+    // Read again, the span has them.
+    EXPECT_EQ(Read(Start, Forever).Table.Window->Count(), Page + 16);
+}
+
+TEST_F(HistoryQueryTest, SavingReadsEveryRowPageByPage) {
+    Fill(2 * Page + 5);
+    const THistory history = Read(Start, Forever, "Запрос параметров 7");
+    ASSERT_EQ(history.Table.Window->Count(), 1u);
+    const THistory all = Read(Start, Forever);
+    const THistoryWindowRows rows(all.Reader, all.Table.Window);
+    ASSERT_EQ(rows.Count(), 2 * Page + 5);
+    const TStoredEntries expected = AllPages(*all.Reader, *all.Table.Window);
+    const THistoryRows kept(std::make_shared<const TStoredEntries>(expected));
+    // In the writers' order, and back again across a page.
+    std::vector<std::size_t> order(rows.Count());
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        order[row] = row;
+    }
+    order.push_back(3);
+    order.push_back(Page + 1);
+    for (const std::size_t row : order) {
+        for (int column = 0; column < JournalColumnCount; ++column) {
+            ASSERT_EQ(rows.Cell(row, column), kept.Cell(row, column)) << row << " " << column;
+        }
+        ASSERT_EQ(rows.Kind(row), kept.Kind(row)) << row;
+        ASSERT_EQ(rows.Detail(row), kept.Detail(row)) << row;
+    }
 }
 
 TEST_F(HistoryQueryTest, EmptySpanAndEmptyStoreReadNothing) {
     Fill(5);
-    const THistory before = ReadHistory(Path(), Start - 1000, Start, 100);
-    EXPECT_FALSE(before.StoreMissing);
-    EXPECT_TRUE(before.Entries->empty());
-    EXPECT_TRUE(before.Chart.empty());
-    EXPECT_TRUE(THistoryRows(before.Entries).Events().empty());
+    for (const auto& [from, to] : {std::pair{Start - 1000, Start}, std::pair{Start + 10, Start}}) {
+        const THistory history = Read(from, to);
+        EXPECT_FALSE(history.StoreMissing);
+        EXPECT_EQ(history.Table.Window->Count(), 0u);
+        EXPECT_EQ(history.Table.Window->PageCount(), 0u);
+        EXPECT_TRUE(history.Table.FirstPage.empty());
+        EXPECT_TRUE(history.Chart.empty());
+        EXPECT_TRUE(history.Span.Items.empty());
+    }
 }
 
 TEST_F(HistoryQueryTest, AStoreNotMadeYetIsToldApart) {
-    const THistory history = ReadHistory(Path(), Start, Start + 1000, 100);
+    const THistory history = Read(Start, Start + 1000);
     EXPECT_TRUE(history.StoreMissing);
-    EXPECT_TRUE(history.Entries->empty());
+    EXPECT_EQ(history.Table.Window->Count(), 0u);
+    EXPECT_EQ(history.Reader, nullptr);
     // Reading never makes the file: that is the writer's job.
     EXPECT_FALSE(std::filesystem::exists(Path()));
 }
@@ -175,7 +297,7 @@ TEST_F(HistoryQueryTest, UnreadableStoreRaisesWithItsPath) {
         std::filesystem::remove_all(Path());
         c.make(Path());
         try {
-            ReadHistory(Path(), Start, Start + 1000, 100);
+            Read(Start, Start + 1000);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const TJournalStoreError& error) {
             EXPECT_NE(std::string(error.what()).find(Path().string()), std::string::npos)
@@ -185,12 +307,72 @@ TEST_F(HistoryQueryTest, UnreadableStoreRaisesWithItsPath) {
     }
 }
 
+// Another program holding the store for itself: the reading waits its turn for a while, then says
+// so; once the store is free again, it reads.
+TEST_F(HistoryQueryTest, ALockedStoreIsToldAndReadOnceFree) {
+    Fill(Page + 1);
+    TStoreLock lock(Path());
+    ASSERT_EQ(lock.Error(), "");
+    try {
+        Read(Start, Forever);
+        ADD_FAILURE() << "no error";
+    } catch (const TJournalStoreError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(Path().string() + ": ", 0), 0u) << error.what();
+        EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
+    }
+    lock.Release();
+    const THistory history = Read(Start, Forever);
+    EXPECT_EQ(history.Reader->Page(*history.Table.Window, 1, nullptr).size(), 1u);
+}
+
+// The shown span's file taken away (by hand, or moved aside as damaged): the pages are still
+// read from the file that was open.
+TEST_F(HistoryQueryTest, AStoreTakenAwayWhileShownStillReads) {
+    Fill(Page + 1);
+    const THistory history = Read(Start, Forever);
+    std::filesystem::rename(Path(), folder_.Path() / "aside.sqlite3");
+    EXPECT_EQ(history.Reader->Page(*history.Table.Window, 1, nullptr).size(), 1u);
+}
+
 TEST_F(HistoryQueryTest, ACancelledReadingEndsWithAnError) {
     Fill(2000);
     std::atomic<bool> cancel{true};
-    EXPECT_THROW(ReadHistory(Path(), Start, Start + 2000 * 20, 100, &cancel), TJournalStoreError);
+    EXPECT_THROW(ReadHistory(Path(), Start, Start + 2000 * 20, 100, {}, &cancel),
+                 TJournalStoreError);
     cancel = false;
-    EXPECT_EQ(ReadHistory(Path(), Start, Start + 2000 * 20, 100, &cancel).Entries->size(), 2000u);
+    const THistory history = ReadHistory(Path(), Start, Start + 2000 * 20, 100, {}, &cancel);
+    EXPECT_EQ(history.Table.Window->Count(), 2000u);
+    // A page's reading has its own flag; the one before is not kept.
+    cancel = true;
+    EXPECT_EQ(history.Reader->Page(*history.Table.Window, 1, nullptr).size(), Page);
+}
+
+// The table's pages, a filter and a save read through one reader from pool threads at once: each
+// gets its own rows whole.
+TEST_F(HistoryQueryTest, ReadingsFromSeveralThreadsShareTheReader) {
+    Fill(3 * static_cast<int>(Page));
+    const THistory history = Read(Start, Forever);
+    const TStoredEntries expected = AllPages(*history.Reader, *history.Table.Window);
+    std::vector<TStoredEntries> read(2);
+    std::vector<std::thread> threads;
+    for (std::size_t n = 0; n < read.size(); ++n) {
+        threads.emplace_back([&, n] {
+            for (int round = 0; round < 5; ++round) {
+                read[n] = AllPages(*history.Reader, *history.Table.Window);
+            }
+        });
+    }
+    std::size_t filtered = 0;
+    threads.emplace_back([&] {
+        filtered =
+            ReadHistoryTable(*history.Reader, history.Span, "Запрос параметров 7").Window->Count();
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(read[0], expected);
+    EXPECT_EQ(read[1], expected);
+    EXPECT_EQ(filtered, 1u);
 }
 
 TEST_F(HistoryQueryTest, AReadingIsCancelledFromAnotherThread) {
@@ -200,7 +382,8 @@ TEST_F(HistoryQueryTest, AReadingIsCancelledFromAnotherThread) {
     std::string error;
     std::thread reader([&] {
         try {
-            read = ReadHistory(Path(), Start, Start + 20000 * 20, 100, &cancel).Entries->size();
+            read = ReadHistory(Path(), Start, Start + 20000 * 20, 100, {}, &cancel)
+                       .Table.Window->Count();
         } catch (const TJournalStoreError& failure) {
             error = failure.what();
         }

@@ -1,8 +1,10 @@
 // The journal store's layout version: a store of the first layout is read as it is and migrated
-// in place, keeping every entry and gaining kinds; a store of a newer layout is only read.
+// in place, keeping every entry and gaining kinds, and shown as history as it is; a store of a
+// newer layout is only read.
 
 #include "app/JournalDatabase.h"
 
+#include "app/HistoryQuery.h"
 #include "app/JournalColours.h"
 #include "app/StoredEntries.h"
 #include "platform/TempFolder.h"
@@ -86,6 +88,24 @@ protected:
 TEST_F(JournalStoreMigrationTest, AnOldStoreIsReadAsItIsWithKindsFromItsTexts) {
     EXPECT_EQ(Kinds(), expectedKinds_);
     EXPECT_EQ(UserVersion(), 0); // reading changed nothing
+}
+
+// The history page on an old store: its events by their texts, the filter and pages as on a new
+// one.
+TEST_F(JournalStoreMigrationTest, AnOldStoreShowsAsHistoryFilteredByItsTexts) {
+    const THistory history = ReadHistory(Path(), 0, 2000, 100, "Потеря связи с /dev/ttyUSB0");
+    EXPECT_EQ(
+        FilterItems(history.Span),
+        (std::vector<std::string>{"Запуск программы", "Ошибка запроса параметров",
+                                  "Подключение к /dev/ttyUSB0", "Потеря связи с /dev/ttyUSB0"}));
+    ASSERT_EQ(history.Table.Window->Count(), 1u);
+    ASSERT_EQ(history.Table.FirstPage.size(), 1u);
+    EXPECT_EQ(history.Table.FirstPage[0].TimeText, "t4");
+    EXPECT_EQ(history.Table.FirstPage[0].Kind, jePortLost);
+    const THistoryTable all = ReadHistoryTable(*history.Reader, history.Span, {});
+    EXPECT_EQ(all.Window->Count(), 4u);
+    EXPECT_EQ(all.FirstPage.back().TimeText, "t1");
+    EXPECT_EQ(UserVersion(), 0);
 }
 
 TEST_F(JournalStoreMigrationTest, OpeningForWritingMigratesInPlaceKeepingEveryEntry) {

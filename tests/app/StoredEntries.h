@@ -2,6 +2,7 @@
 
 // Journal entries for the store's tests: numbered, so a test can tell which ones arrived.
 
+#include "app/HistoryReader.h"
 #include "app/JournalDatabase.h"
 #include "app/StoredJournalEntry.h"
 
@@ -70,5 +71,41 @@ inline std::vector<TStoredJournalEntry> AllEntries(const std::filesystem::path& 
     return TJournalDatabase(path, TJournalDatabase::ReadOnly)
         .Entries(0, std::numeric_limits<std::time_t>::max(), TJournalOrder::OldestFirst);
 }
+
+// The names the history's event filter offers for a span, in order.
+inline std::vector<std::string> FilterItems(const THistorySpan& span) {
+    std::vector<std::string> names;
+    for (const THistoryEventItem& item : span.Items) {
+        names.push_back(item.Name);
+    }
+    return names;
+}
+
+// Another program holding the store for itself (exclusive locking mode, a transaction open)
+// until Release or the end of the lock.
+class TStoreLock {
+public:
+    explicit TStoreLock(const std::filesystem::path& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                         nullptr) != SQLITE_OK) {
+            error_ = sqlite3_errmsg(db_);
+        }
+    }
+    ~TStoreLock() { Release(); }
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+
+    // Empty when the store is held.
+    const std::string& Error() const { return error_; }
+    void Release() {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string error_;
+};
 
 } // namespace korvinta

@@ -1,12 +1,17 @@
 // The page "История" over a journal store the test fills itself (offscreen): the span choice,
 // the table newest first with the journal list's texts and colours, the filter by event, saving,
-// an empty store, a store not made yet or unreadable, and a page closed while it reads.
+// a table of many pages read as it is scrolled, entries stored while it is shown, an empty store,
+// a store not made yet, unreadable or locked, and a page closed while it reads.
 
 #include "gui/HistoryPage.h"
 
+#include "app/HistoryQuery.h"
+#include "app/HistoryWindow.h"
 #include "app/JournalDatabase.h"
+#include "app/StoredEntries.h"
 #include "app/StoredJournalEntry.h"
 #include "gui/HistoryChart.h"
+#include "gui/HistoryModel.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
 #include "gui/SpreadsheetQuery.h"
@@ -28,6 +33,7 @@
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -102,7 +108,8 @@ protected:
         ASSERT_TRUE(WaitLoaded());
     }
 
-    QAbstractItemModel& Table() const { return *Child<QTreeView>("LVHistory")->model(); }
+    QTableView& View() const { return *Child<QTableView>("LVHistory"); }
+    QAbstractItemModel& Table() const { return *View().model(); }
     std::string Cell(int row, int column) const {
         return Table().index(row, column).data().toString().toStdString();
     }
@@ -248,6 +255,8 @@ TEST_F(HistoryPageTest, FilterByEventAndSaveWhatIsShown) {
                                   "Запрос параметров", "Запуск программы",
                                   "Потеря связи с /dev/ttyUSB0"}));
     filter->setCurrentIndex(filter->findText(QStringLiteral("Запрос параметров")));
+    EXPECT_EQ(State(), "Загрузка…");
+    ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(Events(), (std::vector<std::string>{"Запрос параметров", "Запрос параметров"}));
     EXPECT_EQ(Cell(0, 0), list_.index(1, 0).data().toString().toStdString());
     EXPECT_EQ(State(), "Записей: 2 из 5");
@@ -390,6 +399,109 @@ TEST_F(HistoryPageTest, APageClosedWhileReadingGoesQuietly) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Choose("CBHistorySpan", QStringLiteral("Последняя неделя")));
     EXPECT_EQ(Table().rowCount(), 20000);
+}
+
+// Stores `count` requests a minute apart, the newest a minute ago; their time texts newest first.
+std::vector<std::string> StoreRequests(const std::filesystem::path& store, int count) {
+    const std::time_t now = QDateTime::currentSecsSinceEpoch();
+    const TSRCParams cycle = Cycle(20);
+    std::vector<TStoredJournalEntry> entries;
+    TJournal journal;
+    for (int i = count; i > 0; --i) {
+        journal.Add(now - 60 * i, JournalEvent(jeRequest), &cycle);
+        entries.push_back(StoredJournalEntry(journal, 0, &cycle));
+    }
+    TJournalDatabase(store, TJournalDatabase::ReadWrite).InsertAll(entries);
+    std::vector<std::string> texts;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        texts.push_back(entry->TimeText);
+    }
+    return texts;
+}
+
+TEST_F(HistoryPageTest, ALongTableReadsItsRowsAsTheyAreShown) {
+    constexpr int Count = 3 * static_cast<int>(THistoryWindow::PageSize) + 10;
+    const std::vector<std::string> times = StoreRequests(StorePath(), Count);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Table().rowCount(), Count);
+    EXPECT_EQ(State(), "Записей: " + std::to_string(Count));
+    // The first page came with the span; the last one is not read until it is shown.
+    EXPECT_EQ(Cell(0, JournalTimeColumn), times.front());
+    EXPECT_FALSE(Table().index(Count - 1, JournalTimeColumn).data().isValid());
+    View().scrollToBottom();
+    ASSERT_TRUE(ServeUntil([this] { return !Cell(Count - 1, JournalTimeColumn).empty(); },
+                           std::chrono::seconds(30)));
+    EXPECT_EQ(Cell(Count - 1, JournalTimeColumn), times.back());
+    // Each page where it belongs.
+    for (const int row : {255, 256, 511, 512, Count - 11}) {
+        const auto at = static_cast<std::size_t>(row);
+        ASSERT_TRUE(ServeUntil([&] { return !Cell(row, JournalTimeColumn).empty(); },
+                               std::chrono::seconds(30)));
+        EXPECT_EQ(Cell(row, JournalTimeColumn), times[at]) << row;
+    }
+}
+
+TEST_F(HistoryPageTest, EntriesStoredWhileShownWaitForARefresh) {
+    StoreRequests(StorePath(), 300);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string newest = Cell(0, JournalTimeColumn);
+    const TSRCParams cycle = Cycle(20);
+    Store(QDateTime::currentSecsSinceEpoch(), JournalEvent(jeRequest), &cycle);
+    View().scrollToBottom();
+    ASSERT_TRUE(ServeUntil([this] { return !Cell(299, JournalTimeColumn).empty(); },
+                           std::chrono::seconds(30)));
+    EXPECT_EQ(Table().rowCount(), 300);
+    EXPECT_EQ(Cell(0, JournalTimeColumn), newest);
+    Child<QPushButton>("BHistoryRefresh")->click();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(Table().rowCount(), 301);
+    EXPECT_EQ(State(), "Записей: 301");
+}
+
+// Another program holding the store for itself: told with the system's reason, nothing to save;
+// read once it is free.
+TEST_F(HistoryPageTest, ALockedStoreIsToldAndReadOnceFree) {
+    StoreRequests(StorePath(), 600);
+    TStoreLock lock(StorePath());
+    ASSERT_EQ(lock.Error(), "");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(State().rfind("Не удалось прочитать историю: " + StorePath().string() + ": ", 0), 0u)
+        << State();
+    EXPECT_NE(State().find("locked"), std::string::npos) << State();
+    EXPECT_FALSE(Child("BHistorySave")->isEnabled());
+    EXPECT_EQ(Table().rowCount(), 0);
+    lock.Release();
+    Child<QPushButton>("BHistoryRefresh")->click();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(Table().rowCount(), 600);
+}
+
+// A page that cannot be read (here: the window of one store over another, shorter one) is told
+// once, and the rows read before stay.
+TEST_F(HistoryPageTest, APageThatCannotBeReadIsToldOnce) {
+    StoreRequests(StorePath(), 600);
+    const std::filesystem::path shorter = folder_.Path() / "shorter.sqlite3";
+    StoreRequests(shorter, 10);
+    const THistory history =
+        ReadHistory(StorePath(), 0, QDateTime::currentSecsSinceEpoch() + 1, 10, {});
+    HistoryModel model;
+    QSignalSpy failed(&model, &HistoryModel::ReadFailed);
+    model.Show(std::make_shared<THistoryReader>(shorter), history.Table);
+    ASSERT_EQ(model.rowCount(), 600);
+    EXPECT_TRUE(model.index(0, JournalTimeColumn).data().isValid());
+    for (const int row : {599, 300}) {
+        EXPECT_FALSE(model.index(row, JournalTimeColumn).data().isValid());
+    }
+    ASSERT_TRUE(ServeUntil([&] { return !model.Reading(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_NE(failed.front().front().toString().toStdString().find(
+                  "журнал на диске заменён другим во время просмотра"),
+              std::string::npos);
+    // Not asked again, and what was read stays.
+    EXPECT_FALSE(model.index(300, JournalTimeColumn).data().isValid());
+    EXPECT_FALSE(model.Reading());
+    EXPECT_TRUE(model.index(0, JournalTimeColumn).data().isValid());
+    EXPECT_EQ(failed.count(), 1);
 }
 
 class HistoryPageInWindowTest : public WindowTest {};

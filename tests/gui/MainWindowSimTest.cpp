@@ -363,7 +363,7 @@ protected:
             },
             std::chrono::seconds(20));
     }
-    QAbstractItemModel& History() const { return *Find<QTreeView>("LVHistory")->model(); }
+    QAbstractItemModel& History() const { return *Find<QTableView>("LVHistory")->model(); }
     std::vector<std::string> HistoryEvents() const {
         std::vector<std::string> events;
         for (int row = 0; row < History().rowCount(); ++row) {
