@@ -28,10 +28,34 @@ struct TBench {
     TOwned<TFuzzTCPDriver> Driver{new TFuzzTCPDriver(nullptr)};
 
     TBench() {
+        Port->RecordCommands = false;
         Port->SetActive(true);
         Driver->SetCommunicationPort(Port.get());
     }
 };
+
+// What the driver promises after one read, "" when it held.
+std::string Check(const TTagRec& rec, TProtocolIOResult result, const TArrayOfDouble& values,
+                  const TScriptedPort& port) {
+    if (result > ioReadOnlyProtocol) {
+        return "result out of range";
+    }
+    if (result == ioOk ? values.size() != static_cast<std::size_t>(rec.Size) : !values.empty()) {
+        return "values do not match the result";
+    }
+    if (port.LockedBy() != 0) {
+        return "port left locked";
+    }
+    if (port.ReadSizes().size() > MaxReads) {
+        return "too many reads";
+    }
+    for (const std::uint32_t read : port.ReadSizes()) {
+        if (read == 0 || read > MaxAdu) {
+            return "read of " + std::to_string(read) + " bytes";
+        }
+    }
+    return {};
+}
 
 std::string Run(TBench& bench, const std::uint8_t* data, std::size_t size) {
     if (size < 1) {
@@ -51,28 +75,14 @@ std::string Run(TBench& bench, const std::uint8_t* data, std::size_t size) {
         device[1] = static_cast<std::uint8_t>(next);
     }
     TScriptedPort& port = *bench.Port;
-    port.Clear();
     port.SetStream(device);
     TArrayOfDouble values;
     const TProtocolIOResult result = bench.Driver->DeviceRead(rec, values, true);
-    if (result > ioReadOnlyProtocol) {
-        return "result out of range";
-    }
-    if (result == ioOk ? values.size() != static_cast<std::size_t>(rec.Size) : !values.empty()) {
-        return "values do not match the result";
-    }
-    if (port.LockedBy() != 0) {
-        return "port left locked";
-    }
-    if (port.ReadSizes().size() > MaxReads) {
-        return "too many reads";
-    }
-    for (const std::uint32_t read : port.ReadSizes()) {
-        if (read == 0 || read > MaxAdu) {
-            return "read of " + std::to_string(read) + " bytes";
-        }
-    }
-    return {};
+    std::string broken = Check(rec, result, values, port);
+    // Nothing of this run stays allocated: the fuzzer takes a run that keeps memory for a leak
+    // and checks the whole heap after it.
+    port.Clear();
+    return broken;
 }
 
 } // namespace
