@@ -2,11 +2,10 @@
 // control byte (bits 0-1 the function 1..4, bit 2: the first frame carries the request's own
 // transaction id, bits 3-7 the item count - 1), then what the device sends.
 
+#include "Verdict.h"
 #include "modbus/ModBusTCPDriver.h"
 #include "ports/ScriptedPort.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace korvinta {
@@ -90,10 +89,5 @@ std::string Run(TBench& bench, const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static korvinta::TBench bench;
-    const std::string broken = korvinta::Run(bench, data, size);
-    if (!broken.empty()) {
-        std::fprintf(stderr, "broken promise: %s\n", broken.c_str());
-        std::abort();
-    }
-    return 0;
+    return korvinta::FuzzVerdict(korvinta::Run(bench, data, size));
 }
