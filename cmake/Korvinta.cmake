@@ -108,5 +108,6 @@ function(korvinta_fuzz name)
         set(arg_CORPUS corpus)
     endif()
     cmake_path(ABSOLUTE_PATH arg_CORPUS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-    set_property(GLOBAL APPEND PROPERTY KORVINTA_FUZZ_TARGETS "${name}\t$<TARGET_FILE:${name}>\t${arg_CORPUS}")
+    set_property(GLOBAL APPEND PROPERTY KORVINTA_FUZZ_TARGETS
+        "${name}\t$<TARGET_FILE:${name}>\t${arg_CORPUS}")
 endfunction()
