@@ -1,12 +1,8 @@
 #include "app/BusFrameFuzz.h"
 
-#include "platform/FileText.h"
+#include "platform/FuzzCorpus.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace korvinta {
 namespace {
@@ -14,14 +10,11 @@ namespace {
 // The fuzz target's promises over its seed corpus, so they are kept in every build, not only
 // under the fuzzer.
 TEST(BusFrameFuzz, SeedCorpusKeepsEveryPromise) {
-    int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(BUS_FRAME_FUZZ_CORPUS)) {
-        const std::string bytes = ReadFileText(entry.path());
-        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-        EXPECT_EQ(RunBusFrameProperty(data.data(), data.size()), "") << entry.path().filename();
-        ++inputs;
+    const std::vector<TFuzzSeed> seeds = ReadFuzzCorpus(BUS_FRAME_FUZZ_CORPUS);
+    EXPECT_GE(seeds.size(), 10U) << "corpus missing in " << BUS_FRAME_FUZZ_CORPUS;
+    for (const TFuzzSeed& seed : seeds) {
+        EXPECT_EQ(RunBusFrameProperty(seed.Bytes.data(), seed.Bytes.size()), "") << seed.Name;
     }
-    EXPECT_GE(inputs, 10) << "corpus missing in " << BUS_FRAME_FUZZ_CORPUS;
 }
 
 } // namespace
