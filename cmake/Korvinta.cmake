@@ -74,12 +74,40 @@ function(korvinta_bench name)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# korvinta_fuzz(<name> SOURCES ... DEPENDS ...): one libFuzzer target (clang only).
+# korvinta_fuzz(<name> SOURCES ... [LIBRARY <folder>] [DEPENDS ...] [CORPUS <folder>]): one
+# libFuzzer target (clang only), with AddressSanitizer and UndefinedBehaviorSanitizer. LIBRARY
+# compiles that source folder's library into the target (once for all its targets), so the fuzzer
+# sees its coverage; DEPENDS are linked as they are. CORPUS is the seed folder, by default corpus/
+# beside the calling CMakeLists.txt. Every target is listed with its corpus for scripts/fuzz.
 function(korvinta_fuzz name)
-    cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(arg "" "LIBRARY;CORPUS" "SOURCES;DEPENDS" ${ARGN})
+    set(flags -fsanitize=fuzzer,address,undefined
+        -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
     add_executable(${name} ${arg_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE ${flags} ${KORVINTA_WARNINGS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+        ${PROJECT_SOURCE_DIR}/fuzz)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS})
+    if(arg_LIBRARY)
+        set(library korvinta_${arg_LIBRARY})
+        set(objects korvinta_fuzz_${arg_LIBRARY})
+        if(NOT TARGET ${objects})
+            get_target_property(sources ${library} SOURCES)
+            get_target_property(folder ${library} SOURCE_DIR)
+            list(TRANSFORM sources PREPEND ${folder}/)
+            add_library(${objects} OBJECT ${sources})
+            target_compile_options(${objects} PRIVATE ${flags} ${KORVINTA_WARNINGS})
+            target_include_directories(${objects} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+            target_link_libraries(${objects} PUBLIC
+                $<TARGET_PROPERTY:${library},INTERFACE_LINK_LIBRARIES>)
+        endif()
+        target_link_libraries(${name} PRIVATE ${objects})
+    endif()
+    if(NOT arg_CORPUS)
+        set(arg_CORPUS corpus)
+    endif()
+    cmake_path(ABSOLUTE_PATH arg_CORPUS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY KORVINTA_FUZZ_TARGETS
+        "${name}\t$<TARGET_FILE:${name}>\t${arg_CORPUS}")
 endfunction()

@@ -1,11 +1,10 @@
 // libFuzzer entry: arbitrary bytes as the settings file and as a value written into it.
 
 #include "platform/IniFileFuzz.h"
+#include "Verdict.h"
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -28,10 +27,5 @@ struct TRunFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TRunFile file;
-    const std::string broken = korvinta::RunIniFileProperty(data, size, file.Path);
-    if (!broken.empty()) {
-        std::fprintf(stderr, "broken promise: %s\n", broken.c_str());
-        std::abort();
-    }
-    return 0;
+    return korvinta::FuzzVerdict(korvinta::RunIniFileProperty(data, size, file.Path));
 }

@@ -1,10 +1,8 @@
 // libFuzzer entry: arbitrary bytes from an RFC 2217 gateway, fed to the telnet filter in two
 // pieces split where the first byte says.
 
+#include "Verdict.h"
 #include "ports/TelnetFilter.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace korvinta {
 namespace {
@@ -47,9 +45,6 @@ const char* Check(const std::uint8_t* data, std::size_t size) {
 } // namespace korvinta
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (const char* broken = korvinta::Check(data, size)) {
-        std::fprintf(stderr, "broken promise: %s\n", broken);
-        std::abort();
-    }
-    return 0;
+    const char* broken = korvinta::Check(data, size);
+    return korvinta::FuzzVerdict(broken != nullptr ? broken : "");
 }

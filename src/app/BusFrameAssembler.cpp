@@ -118,7 +118,8 @@ void TBusFrameAssembler::AddWrite(const TIOMonitorRecord& record,
 void TBusFrameAssembler::AddRead(const TIOMonitorRecord& record,
                                  std::vector<TBusMonitorLine>& lines) {
     if (!reply_) {
-        reply_.emplace();
+        // Not emplace(): clang takes the nested type for one without a default constructor.
+        reply_ = TReply{};
     }
     reply_->Stamp = record.Stamp;
     reply_->Bytes.insert(reply_->Bytes.end(), record.Received.begin(), record.Received.end());

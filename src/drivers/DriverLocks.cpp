@@ -55,7 +55,6 @@ bool TDriverLocks::EnterForScanning(const TThread* scanner) {
 void TDriverLocks::LeaveForScanning() {
     dataLock_.Leave();
     ioLock_.Leave();
-    YieldThread();
 }
 
 } // namespace korvinta

@@ -99,16 +99,18 @@ void TScanThread::ScanOnce() {
     if (!readProc_) {
         return;
     }
+    std::int32_t needSleep = 0;
     try {
-        std::int32_t needSleep = 0;
         readProc_(this, needSleep);
-        if (needSleep > 0) {
-            Pause(static_cast<std::uint32_t>(needSleep));
-        } else if (needSleep < 0) {
-            YieldThread();
-        }
     } catch (...) {
-        // A failed scan step is dropped; the next cycle tries again.
+        needSleep = 0; // a failed scan step is dropped; the next cycle tries again
+    }
+    // Whoever waits for the driver's locks gets them before the next step. The scan thread gives
+    // way here rather than the locks on leaving, so a step run by a test costs no time slice.
+    if (needSleep > 0) {
+        Pause(static_cast<std::uint32_t>(needSleep));
+    } else {
+        YieldThread();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -51,11 +52,19 @@ TSmallFile ReadSmallFileState(const fs::path& fileName, std::size_t maxSize) {
         result.State = sfsTooLarge;
         return result;
     }
-    // One byte more than allowed tells a file that grew since fstat.
+    // Room for what fstat saw and a byte more, so that a file which grew since is read on: with
+    // room doubled each time, up to one byte more than allowed, which tells a file too large.
+    // (Not the whole limit at once: that costs a megabyte of zeros for a file of a few lines.)
     std::string& contents = result.Contents;
-    contents.assign(maxSize + 1, '\0');
+    contents.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t total = 0;
-    while (total < contents.size()) {
+    for (;;) {
+        if (total == contents.size()) {
+            if (total > maxSize) {
+                break;
+            }
+            contents.resize(std::min(2 * total, maxSize + 1));
+        }
         const ssize_t got = ::read(file.Get(), contents.data() + total, contents.size() - total);
         if (got < 0 && errno == EINTR) {
             continue;

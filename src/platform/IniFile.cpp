@@ -252,7 +252,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
 }
 
 void TIniFile::WriteText(std::string_view section, std::string_view ident, std::string_view text) {
-    if (Text(section, ident) != text) {
+    // Compared as it would be written: a value holding a NUL or a line break is rewritten with
+    // spaces as every written value is, not left alone because it shows the same.
+    if (Text(section, ident) != OneLine(text)) {
         WriteString(section, ident, text);
     }
 }

@@ -89,6 +89,7 @@ std::string CheckResult(TProtocolIOResult result, const TArrayOfDouble& values) 
 } // namespace
 
 TReplyExchangeFuzz::TReplyExchangeFuzz() : bench_(std::make_unique<TRtuBench>()) {
+    bench_->Port->RecordCommands = false;
     for (std::uint32_t function = 1; function <= 4; ++function) {
         tags_.push_back(bench_->Tag(1, function, 3 * function, 0));
         tags_.push_back(bench_->Tag(1, function, 3 * function + 9, 0));
@@ -108,7 +109,6 @@ std::string TReplyExchangeFuzz::Run(const std::uint8_t* data, std::size_t size) 
 
     TRtuBench& bench = *bench_;
     TScriptedPort& port = *bench.Port;
-    port.Clear();
     port.SetStream(device);
     port.Babbling = control.Babbling;
     if (control.Failure != iorOK) {
@@ -156,6 +156,9 @@ std::string TReplyExchangeFuzz::Run(const std::uint8_t* data, std::size_t size) 
             broken = "cached values of the wrong size";
         }
     }
+    // Nothing of this run stays allocated: the fuzzer takes a run that keeps memory for a leak
+    // and checks the whole heap after it.
+    port.Clear();
     return broken;
 }
 

@@ -1,13 +1,9 @@
 #include "platform/IniFileFuzz.h"
 
+#include "platform/FuzzCorpus.h"
 #include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace korvinta {
 namespace {
@@ -16,16 +12,14 @@ namespace {
 // the fuzzer.
 TEST(IniFileFuzz, SeedCorpusKeepsThePromise) {
     const TempFolder folder;
-    int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(INI_FILE_FUZZ_CORPUS)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file),
-                                             std::istreambuf_iterator<char>()};
-        EXPECT_EQ(RunIniFileProperty(data.data(), data.size(), folder.Path() / "korvinta.ini"), "")
-            << entry.path().filename();
-        ++inputs;
+    const std::vector<TFuzzSeed> seeds = ReadFuzzCorpus(INI_FILE_FUZZ_CORPUS);
+    EXPECT_GE(seeds.size(), 10U) << "corpus missing in " << INI_FILE_FUZZ_CORPUS;
+    for (const TFuzzSeed& seed : seeds) {
+        EXPECT_EQ(RunIniFileProperty(seed.Bytes.data(), seed.Bytes.size(),
+                                     folder.Path() / "korvinta.ini"),
+                  "")
+            << seed.Name;
     }
-    EXPECT_GE(inputs, 10) << "corpus missing in " << INI_FILE_FUZZ_CORPUS;
 }
 
 } // namespace

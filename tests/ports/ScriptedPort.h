@@ -45,6 +45,9 @@ public:
     bool Streamed = false;
     // Once the stream is used up every read gets 0xFF bytes: a line that never goes quiet.
     bool Babbling = false;
+    // Off: reads and writes leave only ReadSizes and Written, no Calls or Commands. For the
+    // fuzzers, whose runs are mostly hundreds of one-byte reads that nothing looks at one by one.
+    bool RecordCommands = true;
     TIOResult WriteOutcome = iorOK;
     bool OpenSucceeds = true;  // else the open fails with ENOENT
     bool CloseSucceeds = true; // else the close fails with EIO
@@ -75,6 +78,7 @@ public:
         std::lock_guard lock(mutex_);
         Streamed = true;
         replies_.assign(1, stream);
+        frontTaken_ = 0;
     }
     // The stream's bytes not read yet.
     BYTES StreamLeft() const {
@@ -83,6 +87,7 @@ public:
         for (const BYTES& reply : replies_) {
             left.insert(left.end(), reply.begin(), reply.end());
         }
+        left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(frontTaken_));
         return left;
     }
     // The results of the next reads, in place of those queued.
@@ -94,6 +99,7 @@ public:
     void Clear() {
         std::lock_guard lock(mutex_);
         replies_.clear();
+        frontTaken_ = 0;
         written_.clear();
         readSizes_.clear();
         readOutcomes_.clear();
@@ -157,12 +163,12 @@ protected:
         TIOResult outcome;
         {
             std::lock_guard lock(mutex_);
-            calls_.push_back("write");
             written_.emplace_back(packet.WriteBuffer.begin(),
                                   packet.WriteBuffer.begin() + packet.BytesToWrite);
-            TCommand& command = CommandOf(packet);
-            command.Written.assign(packet.WriteBuffer.begin(),
-                                   packet.WriteBuffer.begin() + packet.BytesToWrite);
+            if (RecordCommands) {
+                calls_.push_back("write");
+                CommandOf(packet).Written = written_.back();
+            }
             outcome = writes_++ == failingWrite_ ? writeFailure_ : WriteOutcome;
         }
         packet.WriteResult = outcome;
@@ -177,18 +183,23 @@ protected:
         }
         {
             std::lock_guard lock(mutex_);
-            calls_.push_back("read");
-            TCommand& command = CommandOf(packet);
-            command.BytesToRead = packet.BytesToRead;
-            command.LockedBy = LockedBy();
+            TCommand* command = nullptr;
+            if (RecordCommands) {
+                calls_.push_back("read");
+                command = &CommandOf(packet);
+                command->BytesToRead = packet.BytesToRead;
+                command->LockedBy = LockedBy();
+            }
             readSizes_.push_back(packet.BytesToRead);
             if (ThrowInRead) {
                 ThrowInRead = false;
                 throw std::runtime_error("device failure");
             }
             Answer(packet);
-            command.Reply.assign(packet.ReadBuffer.begin(),
-                                 packet.ReadBuffer.begin() + packet.BytesReceived);
+            if (command != nullptr) {
+                command->Reply.assign(packet.ReadBuffer.begin(),
+                                      packet.ReadBuffer.begin() + packet.BytesReceived);
+            }
         }
         packet.ReadAttempts = 1;
         if (packet.ReadResult != iorOK) {
@@ -233,30 +244,47 @@ private:
                 return;
             }
         }
-        BYTES answer;
+        std::size_t n = 0;
         if (Streamed) {
-            while (answer.size() < packet.BytesToRead && !replies_.empty()) {
-                BYTES& next = replies_.front();
-                const std::size_t n = std::min(next.size(), packet.BytesToRead - answer.size());
-                answer.insert(answer.end(), next.begin(), next.begin() + n);
-                next.erase(next.begin(), next.begin() + n);
-                if (next.empty()) {
-                    replies_.pop_front();
-                }
-            }
+            n = TakeFromStream(packet.ReadBuffer.data(), packet.BytesToRead);
             if (Babbling) {
-                answer.resize(packet.BytesToRead, 0xFF);
+                std::fill(packet.ReadBuffer.begin() + static_cast<std::ptrdiff_t>(n),
+                          packet.ReadBuffer.begin() + packet.BytesToRead, 0xFF);
+                n = packet.BytesToRead;
             }
         } else if (!replies_.empty()) {
-            answer = std::move(replies_.front());
+            n = CopyAnswer(replies_.front(), packet);
             replies_.pop_front();
         } else {
-            answer = StandingReply;
+            n = CopyAnswer(StandingReply, packet);
         }
-        const std::size_t n = std::min<std::size_t>(answer.size(), packet.BytesToRead);
-        std::copy_n(answer.begin(), n, packet.ReadBuffer.begin());
         packet.BytesReceived = static_cast<std::uint32_t>(n);
         packet.ReadResult = n == packet.BytesToRead ? iorOK : iorTimeOut;
+    }
+
+    // As much of a whole answer as the read asked for.
+    static std::size_t CopyAnswer(const BYTES& answer, TIOPacket& packet) {
+        const std::size_t n = std::min<std::size_t>(answer.size(), packet.BytesToRead);
+        std::copy_n(answer.begin(), n, packet.ReadBuffer.begin());
+        return n;
+    }
+
+    // Up to `wanted` bytes of the stream into `out`, without moving what is left (the fuzzers
+    // read a long stream a byte at a time); the mutex is held.
+    std::size_t TakeFromStream(std::uint8_t* out, std::size_t wanted) {
+        std::size_t n = 0;
+        while (n < wanted && !replies_.empty()) {
+            const BYTES& next = replies_.front();
+            const std::size_t take = std::min(next.size() - frontTaken_, wanted - n);
+            std::copy_n(next.begin() + static_cast<std::ptrdiff_t>(frontTaken_), take, out + n);
+            n += take;
+            frontTaken_ += take;
+            if (frontTaken_ == next.size()) {
+                replies_.pop_front();
+                frontTaken_ = 0;
+            }
+        }
+        return n;
     }
 
     // The record of the packet's command; the first half of a command starts it.
@@ -271,6 +299,7 @@ private:
 
     mutable std::mutex mutex_;
     std::deque<BYTES> replies_;
+    std::size_t frontTaken_ = 0; // bytes of the first reply already streamed out
     std::deque<TIOResult> readOutcomes_;
     std::size_t failingWrite_ = NoFailingWrite;
     TIOResult writeFailure_ = iorOK;

@@ -276,7 +276,6 @@ std::string RunWestReplies(const std::uint8_t* data, std::size_t size) {
     static TFuzzStack stack;
     TScriptedPort& port = *stack.port;
     TWestDriverProbe& driver = *stack.driver;
-    port.Clear();
     port.SetStream(BYTES(device.begin(), device.end()));
     port.FailWrite(control.FailingWrite, control.WriteFailure);
     TResultSink sink;
@@ -307,6 +306,9 @@ std::string RunWestReplies(const std::uint8_t* data, std::size_t size) {
     if (broken.empty()) {
         broken = CheckCache(driver);
     }
+    // Nothing of this run stays allocated: the fuzzer takes a run that keeps memory for a leak
+    // and checks the whole heap after it.
+    port.Clear();
     return broken;
 }
 

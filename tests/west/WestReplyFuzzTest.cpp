@@ -1,12 +1,8 @@
 #include "west/WestReplyFuzz.h"
 
-#include "platform/FileText.h"
+#include "platform/FuzzCorpus.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace korvinta {
 namespace {
@@ -14,14 +10,11 @@ namespace {
 // The fuzz target's promises over its seed corpus, so they are kept in every build, not only
 // under the fuzzer.
 TEST(WestReplyFuzz, SeedCorpusKeepsEveryPromise) {
-    int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(WEST_FUZZ_CORPUS)) {
-        const std::string bytes = ReadFileText(entry.path());
-        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-        EXPECT_EQ(RunWestReplies(data.data(), data.size()), "") << entry.path().filename();
-        ++inputs;
+    const std::vector<TFuzzSeed> seeds = ReadFuzzCorpus(WEST_FUZZ_CORPUS);
+    EXPECT_GE(seeds.size(), 10U) << "corpus missing in " << WEST_FUZZ_CORPUS;
+    for (const TFuzzSeed& seed : seeds) {
+        EXPECT_EQ(RunWestReplies(seed.Bytes.data(), seed.Bytes.size()), "") << seed.Name;
     }
-    EXPECT_GE(inputs, 10) << "corpus missing in " << WEST_FUZZ_CORPUS;
 }
 
 } // namespace
