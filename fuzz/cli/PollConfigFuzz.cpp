@@ -5,33 +5,18 @@
 // line's own options override the file's; --config never reaches the options; the merged
 // options are either taken or refused as a usage error, nothing else.
 
+#include "RunFile.h"
 #include "Verdict.h"
 #include "cli/PollConfig.h"
 #include "cli/PollOptions.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The file every run writes, removed when the fuzzer ends; in memory when the machine has a
-// memory file system.
-struct TRunFile {
-    std::filesystem::path Path =
-        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                   : std::filesystem::temp_directory_path()) /
-        ("korvinta-poll-config-fuzz-" + std::to_string(::getpid()) + ".ini");
-    ~TRunFile() {
-        std::error_code ignored;
-        std::filesystem::remove(Path, ignored);
-    }
-};
 
 std::string Check(const std::uint8_t* data, std::size_t size, const std::string& path) {
     {
@@ -80,6 +65,6 @@ std::string Check(const std::uint8_t* data, std::size_t size, const std::string&
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const TRunFile file;
-    return korvinta::FuzzVerdict(Check(data, size, file.Path.string()));
+    static const korvinta::TRunFile file("korvinta-poll-config-fuzz");
+    return korvinta::FuzzVerdict(Check(data, size, file.Path().string()));
 }
