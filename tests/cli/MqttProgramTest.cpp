@@ -203,10 +203,13 @@ TEST_F(MqttProgram, EveryEventOfABrokerGapArrivesOnceInOrderAndTheStateIsTheNewe
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(json::parse(*state)["time"], lastCycleTime);
 
-    // The numbers go on after a restart.
-    StartPoll(broker, {"--cycles", "1"});
-    ASSERT_EQ(poll_->Wait(30s), 0) << Errors();
-    const auto next = events.Next(10s);
+    // The numbers go on after a restart (the run goes on until its first event has gone out:
+    // one that ends before it has reached the broker keeps it in the outbox).
+    StartPoll(broker, {});
+    const auto next = events.Next(30s);
+    ASSERT_TRUE(poll_->Signal(SIGTERM));
+    ReadToEnd();
+    ASSERT_EQ(poll_->Wait(10s), 0) << Errors();
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(json::parse(next->second)["seq"], received.size() + 1) << next->second;
 }

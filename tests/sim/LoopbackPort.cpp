@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <random>
+#include <utility>
 
 namespace korvinta::test {
 namespace {
@@ -16,6 +20,15 @@ sockaddr_in Loopback(unsigned port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
+}
+
+// The ports below the kernel's own range (net.ipv4.ip_local_port_range), above the well-known
+// and the usual registered servers' ones.
+std::pair<unsigned, unsigned> PortsBelowKernelRange() {
+    unsigned kernelLowest = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> kernelLowest;
+    constexpr unsigned Lowest = 20000;
+    return {Lowest, std::max(Lowest + 1000, kernelLowest) - 1};
 }
 
 } // namespace
@@ -32,18 +45,28 @@ bool LoopbackAccepts(unsigned port) {
 }
 
 unsigned FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
+    // Below the range the kernel hands out for "any port" and for outgoing connections, so a
+    // server stopped and started again on its port (a gateway or a broker going away) never
+    // finds it taken by another test's connection or listener meanwhile; chosen at random so
+    // tests running side by side rarely try the same one.
+    const auto [lowest, highest] = PortsBelowKernelRange();
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<unsigned> pick(lowest, highest);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned port = pick(random);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Loopback(port);
+        const bool free =
+            fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (free && !LoopbackAccepts(port)) {
+            return port;
+        }
     }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return port;
+    return 0;
 }
 
 } // namespace korvinta::test
