@@ -46,6 +46,7 @@ TMqttConnection::TMqttConnection(const TMqttSettings& settings, TMqttHandlers ha
     mosquitto_disconnect_callback_set(client_, OnDisconnect);
     mosquitto_publish_callback_set(client_, OnPublish);
     mosquitto_message_callback_set(client_, OnMessage);
+    mosquitto_log_callback_set(client_, OnLog);
     mosquitto_reconnect_delay_set(client_, 1, 30, true);
     check(mosquitto_will_set(client_, settings.WillTopic.c_str(),
                              static_cast<int>(settings.WillPayload.size()),
@@ -111,6 +112,11 @@ void TMqttConnection::Hand(std::function<void()> call) {
 
 void TMqttConnection::OnConnect(mosquitto* /*client*/, void* self, int code) {
     auto& connection = *static_cast<TMqttConnection*>(self);
+    {
+        std::lock_guard lock(connection.linkLock_);
+        connection.linked_ = code == 0;
+        connection.loggedFailure_.clear();
+    }
     if (code == 0) {
         connection.Hand([&connection] { connection.handlers_.Connected(); });
     } else {
@@ -122,8 +128,28 @@ void TMqttConnection::OnConnect(mosquitto* /*client*/, void* self, int code) {
 
 void TMqttConnection::OnDisconnect(mosquitto* /*client*/, void* self, int code) {
     auto& connection = *static_cast<TMqttConnection*>(self);
+    {
+        std::lock_guard lock(connection.linkLock_);
+        connection.linked_ = false;
+    }
     connection.Hand(
         [&connection, reason = LibraryReason(code)] { connection.handlers_.Lost(reason); });
+}
+
+void TMqttConnection::OnLog(mosquitto* /*client*/, void* self, int level, const char* text) {
+    auto& connection = *static_cast<TMqttConnection*>(self);
+    if (level != MOSQ_LOG_ERR) {
+        return;
+    }
+    {
+        std::lock_guard lock(connection.linkLock_);
+        if (connection.linked_ || connection.loggedFailure_ == text) {
+            return;
+        }
+        connection.loggedFailure_ = text;
+    }
+    connection.Hand(
+        [&connection, reason = std::string(text)] { connection.handlers_.Lost(reason); });
 }
 
 void TMqttConnection::OnPublish(mosquitto* /*client*/, void* self, int messageId) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -63,12 +64,20 @@ private:
     static void OnDisconnect(mosquitto* client, void* self, int code);
     static void OnPublish(mosquitto* client, void* self, int messageId);
     static void OnMessage(mosquitto* client, void* self, const mosquitto_message* message);
+    // A TLS handshake that fails on the library's thread is told only in its log.
+    static void OnLog(mosquitto* client, void* self, int level, const char* text);
     // Runs the call on the main thread, unless the connection is closed by then.
     void Hand(std::function<void()> call);
 
     TMqttHandlers handlers_;
     mosquitto* client_ = nullptr;
     bool closed_ = false;
+    // Whether the broker took the connection, and the last failure the log told since (each
+    // told once until the next connection); the library calls from its thread and, while
+    // connecting, from the caller's.
+    std::mutex linkLock_;
+    bool linked_ = false;
+    std::string loggedFailure_;
 };
 
 } // namespace korvinta

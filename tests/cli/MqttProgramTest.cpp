@@ -38,6 +38,14 @@ protected:
     std::filesystem::path BrokerFolder() const { return folder_.Path() / "broker"; }
     std::string ErrorsPath() const { return (folder_.Path() / "poll.err").string(); }
     std::string Errors() const { return ReadFileText(ErrorsPath()); }
+    // What the poller printed and wrote on standard error: the story of a failed wait.
+    std::string Output() const {
+        std::string text;
+        for (const json& line : printed_) {
+            text += line.dump() + "\n";
+        }
+        return text + Errors();
+    }
 
     // The poller on the simulator, about one cycle a second, for the site "s1".
     void StartPoll(MosquittoProcess& broker, const std::vector<std::string>& extra = {}) {
@@ -311,7 +319,7 @@ TEST_F(MqttProgram, ATlsBrokerIsCheckedAgainstTheGivenAuthority) {
     ASSERT_EQ(poll_->Wait(10s), 0) << Errors();
 
     StartPoll(broker, {"--mqtt-ca", broker.OtherCaFile().string()});
-    ASSERT_FALSE(WaitFor("Нет связи с брокером MQTT " + broker.Url() + ": ").is_null()) << Errors();
+    ASSERT_FALSE(WaitFor("Нет связи с брокером MQTT " + broker.Url() + ": ").is_null()) << Output();
     ASSERT_TRUE(Cycles(2));
     ASSERT_TRUE(poll_->Signal(SIGTERM));
     ReadToEnd();
