@@ -80,7 +80,6 @@ TAtomicFile::TAtomicFile(std::filesystem::path target) : target_(std::move(targe
     if (fchmod(fd_, ModeFor(target_)) != 0) {
         Fail(errno);
     }
-    buffer_.reserve(BufferSize);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -97,8 +96,7 @@ void TAtomicFile::Write(std::string_view bytes) {
         Flush();
     }
     if (bytes.size() >= BufferSize) {
-        buffer_ = bytes;
-        Flush();
+        WriteAll(bytes);
         return;
     }
     buffer_.append(bytes);
@@ -136,7 +134,11 @@ void TAtomicFile::Save(const std::filesystem::path& fileName, std::string_view c
 }
 
 void TAtomicFile::Flush() {
-    std::string_view rest = buffer_;
+    WriteAll(buffer_);
+    buffer_.clear();
+}
+
+void TAtomicFile::WriteAll(std::string_view rest) {
     while (!rest.empty()) {
         const ssize_t written = ::write(fd_, rest.data(), rest.size());
         if (written < 0) {
@@ -147,7 +149,6 @@ void TAtomicFile::Flush() {
         }
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
-    buffer_.clear();
 }
 
 void TAtomicFile::Fail(int error) const {

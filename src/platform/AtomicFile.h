@@ -34,11 +34,13 @@ public:
 
 private:
     void Flush();
+    void WriteAll(std::string_view bytes);
     [[noreturn]] void Fail(int error) const;
 
     std::filesystem::path target_;
     std::filesystem::path tempPath_;
     int fd_ = -1;
+    // Grows as written, up to a flush: a small file costs no more than its size.
     std::string buffer_;
     bool committed_ = false;
 };
