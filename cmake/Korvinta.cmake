@@ -15,9 +15,10 @@ if(KORVINTA_SANITIZE)
     add_link_options(${san_flags})
 endif()
 
-# korvinta_unity(<target>): compiles a test or benchmark program's sources in batches, so the
+# korvinta_unity(<target>): compiles a library's or program's sources in batches, so the standard,
 # GoogleTest, Google Benchmark and Qt headers are parsed once a batch instead of once a file. Names
-# at namespace scope must therefore differ between the files of one program.
+# at namespace scope, anonymous ones included, must therefore differ between the files of one
+# target.
 function(korvinta_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${KORVINTA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
@@ -30,6 +31,7 @@ function(korvinta_library folder)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${target} PRIVATE ${KORVINTA_WARNINGS})
     target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
+    korvinta_unity(${target})
 endfunction()
 
 # korvinta_test(<name> SOURCES ... DEPENDS ... [LABELS ...] [SHARDS n]): one GoogleTest program,

@@ -11,7 +11,7 @@ namespace korvinta {
 
 namespace {
 
-constexpr int PictureSize = 64;
+constexpr int LogoSize = 64;
 
 } // namespace
 
@@ -25,7 +25,7 @@ QUrl DocumentationAddress() {
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()), address_(DocumentationAddress()) {
     ui_->setupUi(this);
-    ShowPicture(*ui_->Image1, QStringLiteral(":/dialogs/korvinta.svg"), PictureSize);
+    ShowPicture(*ui_->Image1, QStringLiteral(":/dialogs/korvinta.svg"), LogoSize);
     ui_->Label2->setText(QStringLiteral("Версия ") + QStringLiteral(KORVINTA_VERSION));
     const QString caption = address_.toString().toHtmlEscaped();
     ui_->Label3->setText(

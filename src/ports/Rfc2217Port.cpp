@@ -1,6 +1,7 @@
 #include "ports/Rfc2217Port.h"
 
 #include "platform/Exception.h"
+#include "ports/Deadline.h"
 #include "ports/ModeString.h"
 #include "ports/SocketSend.h"
 
@@ -85,9 +86,9 @@ int TRFC2217PortDriver::StartSession(int fd, int cancelFd) {
     // The line settings go once the gateway has taken the option, as RFC 2217 wants.
     BYTES data;
     while (!filter_.ComPortAgreed()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int left = PollMsLeft(deadline);
         pollfd entries[2] = {{fd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
-        if (left.count() <= 0 || ::poll(entries, 2, static_cast<int>(left.count())) == 0) {
+        if (left == 0 || ::poll(entries, 2, left) == 0) {
             return EPROTONOSUPPORT; // a gateway that does not speak RFC 2217
         }
         if ((entries[1].revents & POLLIN) != 0) {

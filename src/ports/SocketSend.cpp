@@ -1,5 +1,7 @@
 #include "ports/SocketSend.h"
 
+#include "ports/Deadline.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -20,10 +22,9 @@ int SendWithin(int fd, const BYTES& bytes, std::chrono::steady_clock::time_point
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const int left = PollMsLeft(deadline);
             pollfd entry{fd, POLLOUT, 0};
-            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+            if (left == 0 || ::poll(&entry, 1, left) == 0) {
                 return ETIMEDOUT;
             }
             continue;

@@ -1,5 +1,7 @@
 #include "ports/TcpConnect.h"
 
+#include "ports/Deadline.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -48,17 +50,12 @@ struct TResolution {
     addrinfo* List = nullptr;
 };
 
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Waits until fd shows events, cancelFd is readable, or the deadline passes: 0 ready, else an
 // errno value.
 int WaitFor(int fd, short events, int cancelFd, Clock::time_point deadline) {
     for (;;) {
         pollfd entries[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
-        const int ready = ::poll(entries, cancelFd >= 0 ? 2 : 1, MsLeft(deadline));
+        const int ready = ::poll(entries, cancelFd >= 0 ? 2 : 1, PollMsLeft(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }

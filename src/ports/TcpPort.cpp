@@ -1,6 +1,7 @@
 #include "ports/TcpPort.h"
 
 #include "platform/Exception.h"
+#include "ports/Deadline.h"
 #include "ports/SocketSend.h"
 #include "ports/TcpConnect.h"
 
@@ -24,21 +25,12 @@ constexpr std::chrono::milliseconds LongestRetryPause{30000};
 // What OpenPort waits beyond the attempt's own limit, for the thread to hand over its outcome.
 constexpr std::chrono::milliseconds HandOverMargin{1000};
 
-Clock::time_point After(Clock::time_point start, std::int64_t ms) {
-    return start + std::chrono::milliseconds(std::max<std::int64_t>(ms, 0));
-}
-
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Waits until fd is ready for events or the deadline passes; false when it passed. A failed
 // connection counts as ready: the next call on it tells why.
 bool WaitReady(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, MsLeft(deadline));
+        const int ready = ::poll(&entry, 1, PollMsLeft(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }

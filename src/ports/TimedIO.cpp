@@ -1,5 +1,7 @@
 #include "ports/TimedIO.h"
 
+#include "ports/Deadline.h"
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,14 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point After(Clock::time_point start, std::int64_t ms) {
-    return start + std::chrono::milliseconds(std::max<std::int64_t>(ms, 0));
-}
-
 enum TWaitOutcome { woReady, woTimeUp, woHangUp };
 
 // Waits until fd is ready for `events` or the deadline passes.
-TWaitOutcome WaitReady(int fd, short events, Clock::time_point deadline) {
+TWaitOutcome WaitOnDevice(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
@@ -64,7 +62,7 @@ std::uint32_t TimedRead(int fd, std::uint8_t* buffer, std::uint32_t count, std::
             continue;
         }
         const bool empty = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        const TWaitOutcome outcome = empty ? WaitReady(fd, POLLIN, deadline) : woHangUp;
+        const TWaitOutcome outcome = empty ? WaitOnDevice(fd, POLLIN, deadline) : woHangUp;
         if (outcome == woTimeUp) {
             break;
         }
@@ -96,7 +94,7 @@ std::uint32_t TimedWrite(int fd, const std::uint8_t* data, std::uint32_t count,
             continue;
         }
         const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        const TWaitOutcome outcome = full ? WaitReady(fd, POLLOUT, deadline) : woHangUp;
+        const TWaitOutcome outcome = full ? WaitOnDevice(fd, POLLOUT, deadline) : woHangUp;
         if (outcome == woTimeUp) {
             break;
         }

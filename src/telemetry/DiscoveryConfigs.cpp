@@ -11,7 +11,7 @@
 namespace korvinta {
 namespace {
 
-struct TObject {
+struct TDiscoveredObject {
     std::string Component;
     std::string Id;
     std::string Name;
@@ -29,7 +29,7 @@ std::vector<TDiscoveryConfig> DiscoveryConfigs(const std::string& site, bool wri
     const nlohmann::ordered_json celsius = {{"unit_of_measurement", "°C"},
                                             {"device_class", "temperature"}};
 
-    std::vector<TObject> objects = {
+    std::vector<TDiscoveredObject> objects = {
         {"sensor", "internal_temperature", "Внутренняя температура",
          "{{ value_json.record.InternalTemperature }}", celsius},
         {"sensor", "external_temperature", "Наружная температура",
@@ -66,7 +66,7 @@ std::vector<TDiscoveryConfig> DiscoveryConfigs(const std::string& site, bool wri
                        {{"device_class", "problem"}}});
 
     std::vector<TDiscoveryConfig> configs;
-    for (const TObject& object : objects) {
+    for (const TDiscoveredObject& object : objects) {
         nlohmann::ordered_json config = {
             {"name", object.Name},
             {"unique_id", node + "_" + object.Id},
