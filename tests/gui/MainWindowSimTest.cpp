@@ -438,45 +438,53 @@ TEST_F(MainWindowHistorySimTest, HistoryOutlivesClearingAndRestart) {
 
 // Why a cycle failed, beside the fixed texts: the event cell's tooltip, the link's panel and the
 // store, for each cause the simulator makes.
-TEST_F(MainWindowSimTest, AFailedCycleShowsItsFirstFailedRegisterAndWhy) {
-    struct Case {
-        std::string Command;
-        std::string Note;
-        TIOFailureCause Cause;
-    };
-    const Case cases[] = {
-        {"silent on", "сбой: нет ответа, регистр 8", fcNoReply},
-        {"garble on", "сбой: ошибка CRC, регистр 8", fcCrcError},
-        {"exception 40 2", "сбой: исключение 02 «Недопустимый адрес данных», регистр 40",
-         fcException},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Command);
-        StartSim();
-        Connect();
-        ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
-        ASSERT_EQ(sim_.Command(c.Command), "ok");
-        ASSERT_TRUE(WaitForEvents("Ошибка запроса параметров", 1));
-        const QModelIndex event = Journal().index(0, 1);
-        EXPECT_EQ(Journal().data(event).toString().toStdString(), "Ошибка запроса параметров");
-        EXPECT_EQ(Journal().data(event, Qt::ToolTipRole).toString().toStdString(), c.Note);
-        // The panel's text as far as it fits, all of it in its tooltip.
-        const auto* link = Find<QLabel>("StatusPanelLink");
-        EXPECT_NE(link->toolTip().toStdString().find(c.Note), std::string::npos);
-        EXPECT_NE(LinkText().find("сбой: "), std::string::npos) << LinkText();
-        window_.reset(); // the store is written out
-        sim_.Stop();
-        const auto stored = TJournalDatabase(StorePath(), TJournalDatabase::ReadOnly)
-                                .Entries(0, std::time(nullptr) + 1, TJournalOrder::NewestFirst);
-        const auto failed = std::find_if(stored.begin(), stored.end(), [](const auto& entry) {
-            return entry.Kind == jeRequestFailed;
-        });
-        ASSERT_NE(failed, stored.end());
-        ASSERT_TRUE(failed->Failure.has_value());
-        EXPECT_EQ(failed->Failure->Failure.Cause, c.Cause);
-        EXPECT_EQ(CycleFailureNote(*failed->Failure), c.Note);
-    }
+struct TFailedCycleCase {
+    const char* Name;
+    std::string Command;
+    std::string Note;
+    TIOFailureCause Cause;
+};
+
+// One program and one simulator a case, so that the cases share out among the test shards.
+class FailedCycleSimTest : public MainWindowSimTest,
+                           public ::testing::WithParamInterface<TFailedCycleCase> {};
+
+TEST_P(FailedCycleSimTest, ShowsItsFirstFailedRegisterAndWhy) {
+    const TFailedCycleCase& c = GetParam();
+    StartSim();
+    Connect();
+    ASSERT_TRUE(WaitForEvents("Запрос параметров", 1));
+    ASSERT_EQ(sim_.Command(c.Command), "ok");
+    ASSERT_TRUE(WaitForEvents("Ошибка запроса параметров", 1));
+    const QModelIndex event = Journal().index(0, 1);
+    EXPECT_EQ(Journal().data(event).toString().toStdString(), "Ошибка запроса параметров");
+    EXPECT_EQ(Journal().data(event, Qt::ToolTipRole).toString().toStdString(), c.Note);
+    // The panel's text as far as it fits, all of it in its tooltip.
+    const auto* link = Find<QLabel>("StatusPanelLink");
+    EXPECT_NE(link->toolTip().toStdString().find(c.Note), std::string::npos);
+    EXPECT_NE(LinkText().find("сбой: "), std::string::npos) << LinkText();
+    window_.reset(); // the store is written out
+    sim_.Stop();
+    const auto stored = TJournalDatabase(StorePath(), TJournalDatabase::ReadOnly)
+                            .Entries(0, std::time(nullptr) + 1, TJournalOrder::NewestFirst);
+    const auto failed = std::find_if(stored.begin(), stored.end(), [](const auto& entry) {
+        return entry.Kind == jeRequestFailed;
+    });
+    ASSERT_NE(failed, stored.end());
+    ASSERT_TRUE(failed->Failure.has_value());
+    EXPECT_EQ(failed->Failure->Failure.Cause, c.Cause);
+    EXPECT_EQ(CycleFailureNote(*failed->Failure), c.Note);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedCycleSimTest,
+    ::testing::Values(
+        TFailedCycleCase{"NoReply", "silent on", "сбой: нет ответа, регистр 8", fcNoReply},
+        TFailedCycleCase{"CrcError", "garble on", "сбой: ошибка CRC, регистр 8", fcCrcError},
+        TFailedCycleCase{"Exception", "exception 40 2",
+                         "сбой: исключение 02 «Недопустимый адрес данных», регистр 40",
+                         fcException}),
+    [](const ::testing::TestParamInfo<TFailedCycleCase>& param) { return param.param.Name; });
 
 } // namespace
 } // namespace korvinta::test
