@@ -34,6 +34,32 @@ function(korvinta_library folder)
     korvinta_unity(${target})
 endfunction()
 
+# korvinta_module(<name> LIBRARY <library> ENTRY <file> SOURCES ... DEPENDS ...): a part of the
+# window in a shared object of its own, korvinta-<name>.so, loaded when first needed
+# (platform/SharedModule.h), so that the libraries only it uses are not loaded while the window
+# starts. SOURCES make the static <library> (linked into the module, and into tests that use
+# the part directly), ENTRY the module's exported entry. The module is built beside the window
+# and installed into <prefix>/lib/korvinta/modules; it is a dependency of korvinta_gui, so
+# whatever links the window has it built.
+function(korvinta_module name)
+    cmake_parse_arguments(arg "" "LIBRARY;ENTRY" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
+    target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${arg_LIBRARY} PRIVATE ${KORVINTA_WARNINGS})
+    target_link_libraries(${arg_LIBRARY} PUBLIC ${arg_DEPENDS})
+    set(target korvinta_module_${name})
+    add_library(${target} MODULE ${arg_ENTRY})
+    target_compile_options(${target} PRIVATE ${KORVINTA_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${arg_LIBRARY})
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    set_target_properties(${arg_LIBRARY} ${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME korvinta-${name}
+        LIBRARY_OUTPUT_DIRECTORY ${KORVINTA_MODULE_DIR})
+    add_dependencies(korvinta_gui ${target})
+    install(TARGETS ${target} LIBRARY DESTINATION lib/korvinta/modules)
+endfunction()
+
 # korvinta_test(<name> SOURCES ... DEPENDS ... [LABELS ...] [SHARDS n]): one GoogleTest program,
 # one ctest entry, or n entries that each run a share of its tests (GoogleTest's own sharding), so
 # that a long program waiting on a simulator runs beside others. The label "threads" marks the

@@ -1,15 +1,17 @@
 # The alarm of the window: player, alarm strip, and the alarm sound generated at build time,
-# placed beside the program, built into it as the fallback, and installed.
+# placed beside the program, built into the player as the fallback, and installed. The player
+# and Qt's audio are the module korvinta-alarm.so; the window reaches it through AlarmPlayerHost.
 
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 include(GNUInstallDirs)
 
 target_sources(korvinta_gui PRIVATE
     AlarmBanner.cpp AlarmBanner.h
-    AlarmFile.cpp AlarmFile.h
-    AlarmPlayer.cpp AlarmPlayer.h
+    AlarmPlayerHost.cpp AlarmPlayerHost.h
     AlarmSoundThread.cpp AlarmSoundThread.h)
-target_link_libraries(korvinta_gui PUBLIC Qt6::Multimedia)
+
+korvinta_module(alarm LIBRARY korvinta_alarm_player ENTRY AlarmPlayerEntry.cpp
+    SOURCES AlarmFile.cpp AlarmPlayer.cpp DEPENDS Qt6::Multimedia)
 
 add_executable(korvinta_make_alarm_wav tools/MakeAlarmWav.cpp)
 target_compile_options(korvinta_make_alarm_wav PRIVATE ${KORVINTA_WARNINGS})
@@ -22,7 +24,7 @@ add_custom_command(OUTPUT ${KORVINTA_ALARM_WAV}
     VERBATIM)
 add_custom_target(korvinta_alarm_wav ALL DEPENDS ${KORVINTA_ALARM_WAV})
 
-qt_add_resources(korvinta_gui korvinta_alarm_sound
+qt_add_resources(korvinta_alarm_player korvinta_alarm_sound
     PREFIX /korvinta
     BASE ${CMAKE_CURRENT_BINARY_DIR}
     FILES ${KORVINTA_ALARM_WAV})

@@ -67,7 +67,6 @@ bool AlarmPlayer::FollowOutput() {
             effect_->play();
         }
     }
-    emit OutputFollowed(!output.isNull());
     return !output.isNull();
 }
 

@@ -2,7 +2,7 @@
 
 // The alarm sound on the desktop's audio device.
 
-#include "app/AlarmSound.h"
+#include "gui/AlarmPlayerModule.h"
 
 #include <QObject>
 #include <QSoundEffect>
@@ -15,9 +15,7 @@ namespace korvinta {
 
 // Lives on one thread, the one that calls it; the first sound made connects to the desktop's
 // sound system, which may hold that thread (see AlarmSoundThread).
-class AlarmPlayer : public QObject, public IAlarmSound {
-    Q_OBJECT
-
+class AlarmPlayer final : public QObject, public IAlarmPlayer {
 public:
     // programDir: the folder the installed copy of the sound is found from.
     explicit AlarmPlayer(std::filesystem::path programDir, QObject* parent = nullptr);
@@ -28,18 +26,13 @@ public:
     void PlayLooping(const std::string& file) override;
     void Stop() override;
 
-    // Follows the desktop's default output: when it is another than the one the sound was made
-    // for (the sound system came back, the operator chose another device), the sound is made
-    // anew there, and goes on when it was playing. False when the sound system has no output;
-    // OutputFollowed tells the same.
-    bool FollowOutput();
+    // When the default output is another than the one the sound was made for (the sound system
+    // came back, the operator chose another device), the sound is made anew there.
+    bool FollowOutput() override;
 
     // What plays or played last: a local file or BuiltInSound().
     QUrl Source() const { return effect_ ? effect_->source() : QUrl(); }
     static QUrl BuiltInSound();
-
-signals:
-    void OutputFollowed(bool hasOutput);
 
 private:
     // The effect, made on first use on the calling thread.

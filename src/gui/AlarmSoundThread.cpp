@@ -1,6 +1,6 @@
 #include "gui/AlarmSoundThread.h"
 
-#include "gui/AlarmPlayer.h"
+#include "gui/AlarmPlayerHost.h"
 
 #include <QThread>
 
@@ -19,17 +19,19 @@ std::vector<QThread*>& LeftBehind() {
 } // namespace
 
 AlarmSoundThread::AlarmSoundThread(std::filesystem::path programDir, QObject* parent)
-    : QObject(parent), thread_(new QThread), player_(new AlarmPlayer(std::move(programDir))),
+    : QObject(parent), thread_(new QThread), player_(new AlarmPlayerHost(std::move(programDir))),
       server_(qEnvironmentVariable("PULSE_SERVER").toStdString()) {
     thread_->setObjectName(QStringLiteral("korvinta-sound"));
     player_->moveToThread(thread_);
     // The player, and with it the sound, ends on its own thread once its event loop has.
     connect(thread_, &QThread::finished, player_, &QObject::deleteLater);
-    connect(player_, &AlarmPlayer::OutputFollowed, this, &AlarmSoundThread::Answered);
+    connect(player_, &AlarmPlayerHost::Answered, this, &AlarmSoundThread::Answered);
     thread_->start();
     connect(&lookTimer_, &QTimer::timeout, this, &AlarmSoundThread::Look);
-    // The first question connects to the sound system: a missing one is seen before any alarm.
-    Look();
+    // The first question loads the player and connects to the sound system, so a missing one is
+    // seen before any alarm. It waits until the window is up: loading the player's twenty-odd
+    // libraries holds the program's loader lock, which the window's own start needs.
+    QTimer::singleShot(FirstLookDelay, this, &AlarmSoundThread::Look);
 }
 
 AlarmSoundThread::~AlarmSoundThread() {
@@ -63,19 +65,23 @@ void AlarmSoundThread::Stop() {
 }
 
 QString AlarmSoundThread::Fault() const {
+    if (watch_.State() == ssNoOutput && !playerFault_.isEmpty()) {
+        return playerFault_;
+    }
     return QString::fromStdString(SoundSystemFaultText(watch_.State(), server_));
 }
 
 void AlarmSoundThread::Look() {
     if (watch_.Tick(TSoundSystemWatch::TClock::now())) {
         QMetaObject::invokeMethod(
-            player_, [player = player_] { player->FollowOutput(); }, Qt::QueuedConnection);
+            player_, [player = player_] { player->Ask(); }, Qt::QueuedConnection);
     }
     TellChange();
     PlanLooks();
 }
 
-void AlarmSoundThread::Answered(bool hasOutput) {
+void AlarmSoundThread::Answered(bool hasOutput, const QString& playerFault) {
+    playerFault_ = playerFault;
     watch_.Answered(hasOutput);
     TellChange();
     PlanLooks();

@@ -3,8 +3,8 @@
 // The alarm sound on a thread of its own, so that the window never waits for the desktop's sound
 // system. A sound system can hold whoever calls it: a wedged PulseAudio or PipeWire server takes
 // the connection and never answers, and the sound library then waits half a minute per attempt.
-// The window only posts "play" and "stop" here. A watch asks the thread whether it is there: at
-// the start, every LookInterval while the alarm sounds or a question waits for its answer, and
+// The window only posts "play" and "stop" here. A watch asks the thread whether it is there:
+// FirstLookDelay after the start, every LookInterval while the alarm sounds or a question waits for its answer, and
 // every LostLookInterval while the sound system is lost; a quiet window with a sound system that
 // answers asks nothing (it costs no wake-ups at rest). A question unanswered for two seconds, or
 // a sound system without an output, is told through SoundSystemChanged. The asking goes on, so a
@@ -32,7 +32,7 @@ class QThread;
 
 namespace korvinta {
 
-class AlarmPlayer;
+class AlarmPlayerHost;
 
 class AlarmSoundThread final : public QObject, public IAlarmSound {
     Q_OBJECT
@@ -41,6 +41,7 @@ public:
     static constexpr std::chrono::milliseconds LookInterval{500};
     static constexpr std::chrono::milliseconds LostLookInterval{5000};
     static constexpr std::chrono::milliseconds ShutdownWait{1000};
+    static constexpr std::chrono::milliseconds FirstLookDelay{300};
 
     // programDir: the folder the installed copy of the sound is found from.
     explicit AlarmSoundThread(std::filesystem::path programDir, QObject* parent = nullptr);
@@ -63,13 +64,14 @@ signals:
 
 private:
     void Look();
-    void Answered(bool hasOutput);
+    void Answered(bool hasOutput, const QString& playerFault);
     void TellChange();
     // Sets the look timer for what is going on now.
     void PlanLooks();
 
     QThread* thread_ = nullptr;
-    AlarmPlayer* player_ = nullptr; // lives on thread_
+    AlarmPlayerHost* player_ = nullptr; // lives on thread_
+    QString playerFault_; // why the player is not there, from its last answer
     QTimer lookTimer_;
     TSoundSystemWatch watch_;
     bool sounding_ = false; // between PlayLooping and Stop

@@ -7,7 +7,7 @@
 // the right button zooms back out; pan by dragging with the middle button or Shift and the left
 // button, or with the arrow keys.
 
-#include "app/JournalDatabase.h"
+#include "gui/HistoryChartModule.h"
 
 #include <QChartView>
 
@@ -19,7 +19,7 @@ class QValueAxis;
 
 namespace korvinta {
 
-class HistoryChart final : public QChartView {
+class HistoryChart final : public QChartView, public IHistoryChart {
     Q_OBJECT
 public:
     static const QString InternalName;
@@ -27,14 +27,12 @@ public:
     static const QString LimitName;
     static const QString FaultName;
 
-    // Points a span is cut into for drawing: a few per pixel of a wide screen.
-    static constexpr std::size_t MaxPoints = 1500;
-
     explicit HistoryChart(QWidget* parent = nullptr);
 
-    // Shows `points` (oldest first, at most MaxPoints) over from..to, unzoomed.
-    void Show(const std::vector<TTemperaturePoint>& points, std::time_t from, std::time_t to);
-    void ResetZoom();
+    QWidget* Widget() override { return this; }
+    void Show(const std::vector<TTemperaturePoint>& points, std::time_t from,
+              std::time_t to) override;
+    void ResetZoom() override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

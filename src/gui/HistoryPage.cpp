@@ -2,9 +2,10 @@
 
 #include "app/HistoryQuery.h"
 #include "gui/BackgroundTask.h"
-#include "gui/HistoryChart.h"
+#include "gui/HistoryChartModule.h"
 #include "gui/HistoryModel.h"
 #include "gui/JournalSaver.h"
+#include "platform/SharedModule.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -57,7 +58,7 @@ HistoryLoadResult Read(const TaskToken& token, const std::filesystem::path& stor
     result.To = to;
     result.Error = Failure([&] {
         result.History =
-            ReadHistory(store, from, to, HistoryChart::MaxPoints, event, &token.Flag());
+            ReadHistory(store, from, to, IHistoryChart::MaxPoints, event, &token.Flag());
     });
     return result;
 }
@@ -69,6 +70,26 @@ HistoryTableResult ReadTable(const TaskToken& token, const std::shared_ptr<THist
     result.Error =
         Failure([&] { result.Table = ReadHistoryTable(*reader, span, event, &token.Flag()); });
     return result;
+}
+
+// The chart from its module; null, with the reason in `fault`, when it cannot be loaded.
+IHistoryChart* MakeChart(QString& fault) {
+    try {
+        return ModuleFunction<TMakeHistoryChart>(HistoryChartModule, HistoryChartEntry)();
+    } catch (const TModuleError& error) {
+        fault = QStringLiteral("График недоступен: модуль графика не загружен: %1")
+                    .arg(QString::fromLocal8Bit(error.what()));
+        return nullptr;
+    }
+}
+
+QLabel* ChartFaultLabel(const QString& fault) {
+    auto* label = new QLabel(fault);
+    label->setObjectName(QStringLiteral("LHistoryChartFault"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
 }
 
 QLabel* Caption(const QString& text, QWidget* buddy) {
@@ -83,7 +104,7 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), span_(new QComboBox), from_(new QDateEdit),
       to_(new QDateEdit), refresh_(new QPushButton(QStringLiteral("Обновить"))),
       resetZoom_(new QPushButton(QStringLiteral("Сбросить масштаб"))), state_(new QLabel),
-      chart_(new HistoryChart), event_(new QComboBox),
+      chart_(MakeChart(chartFault_)), event_(new QComboBox),
       save_(new QPushButton(QStringLiteral("Сохранить"))), table_(new QTableView),
       model_(new HistoryModel(this)), saver_(new JournalSaver(this)),
       load_(std::make_unique<BackgroundTask<HistoryLoadResult>>()),
@@ -107,7 +128,11 @@ HistoryPage::HistoryPage(std::filesystem::path store, QWidget* parent)
     connect(from_, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(to_, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(refresh_, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(resetZoom_, &QPushButton::clicked, chart_, &HistoryChart::ResetZoom);
+    if (chart_ != nullptr) {
+        connect(resetZoom_, &QPushButton::clicked, this, [this] { chart_->ResetZoom(); });
+    } else {
+        resetZoom_->setEnabled(false);
+    }
     connect(event_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(save_, &QPushButton::clicked, this, [this] { saver_->Save(model_->Rows()); });
     connect(model_, &HistoryModel::ReadFailed, this, [this](const QString& reason) {
@@ -181,10 +206,11 @@ void HistoryPage::LayOut() {
     tableLayout->addWidget(table_);
 
     auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(chart_);
+    QWidget* chart = chart_ != nullptr ? chart_->Widget() : ChartFaultLabel(chartFault_);
+    splitter->addWidget(chart);
     splitter->addWidget(tablePart);
     // The chart gets the larger part, and is never squeezed below readable axes.
-    chart_->setMinimumHeight(200);
+    chart->setMinimumHeight(200);
     splitter->setSizes({3000, 2000});
     splitter->setChildrenCollapsible(false);
 
@@ -250,7 +276,9 @@ void HistoryPage::Refresh() {
 void HistoryPage::OnLoaded(const HistoryLoadResult& result) {
     reader_ = result.History.Reader;
     shown_ = std::make_unique<THistorySpan>(result.History.Span);
-    chart_->Show(result.History.Chart, result.From, result.To);
+    if (chart_ != nullptr) {
+        chart_->Show(result.History.Chart, result.From, result.To);
+    }
     ShowEvents();
     model_->Show(reader_, result.History.Table);
     ShowTable();

@@ -23,7 +23,7 @@ class QTableView;
 
 namespace korvinta {
 
-class HistoryChart;
+class IHistoryChart;
 class HistoryModel;
 class JournalSaver;
 class THistoryReader;
@@ -73,7 +73,8 @@ private:
     QPushButton* refresh_;
     QPushButton* resetZoom_;
     QLabel* state_;
-    HistoryChart* chart_;
+    QString chartFault_;   // why the chart's module could not be loaded
+    IHistoryChart* chart_; // null then, and chartFault_ is shown in its place
     QComboBox* event_;
     QPushButton* save_;
     QTableView* table_;

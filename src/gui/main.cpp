@@ -6,6 +6,7 @@
 #include "gui/MainWindow.h"
 #include "gui/StopSignals.h"
 #include "gui/Translations.h"
+#include "platform/SharedModule.h"
 #include "platform/Thread.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int RunWindow(int argc, char** argv) {
     MainThreadBridge bridge;
 
     const std::filesystem::path program = QCoreApplication::applicationFilePath().toStdString();
+    SetModuleFolders(ProgramModuleFolders(program));
     TForm1 form(SettingsFilePath(program), (program.parent_path() / "alarm.wav").string(),
                 JournalStorePath());
     form.show();

@@ -5,8 +5,9 @@ target_include_directories(korvinta_test_wave PUBLIC ${PROJECT_SOURCE_DIR}/tests
 target_compile_options(korvinta_test_wave PRIVATE ${KORVINTA_WARNINGS})
 
 korvinta_test(gui_alarm_tests
-    SOURCES AlarmBannerTest.cpp AlarmFileTest.cpp AlarmPlayerSourceTest.cpp AlarmWavTest.cpp
-    DEPENDS korvinta_gui korvinta_test_gui_main korvinta_test_wave Qt6::Test)
+    SOURCES AlarmBannerTest.cpp AlarmFileTest.cpp AlarmModuleTest.cpp AlarmPlayerSourceTest.cpp
+        AlarmWavTest.cpp
+    DEPENDS korvinta_gui korvinta_alarm_player korvinta_test_gui_main korvinta_test_wave Qt6::Test)
 target_compile_definitions(gui_alarm_tests PRIVATE
     KORVINTA_ALARM_WAV="${PROJECT_BINARY_DIR}/src/gui/alarm.wav")
 add_dependencies(gui_alarm_tests korvinta_alarm_wav)

@@ -14,6 +14,7 @@
 #include "gui/HistoryModel.h"
 #include "gui/JournalModel.h"
 #include "gui/JournalSaver.h"
+#include "gui/ModuleFolder.h"
 #include "gui/SpreadsheetQuery.h"
 #include "platform/FileText.h"
 #include "platform/TempFolder.h"
@@ -22,6 +23,7 @@
 #include "WindowFixture.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -122,7 +124,7 @@ protected:
     }
     std::string State() const { return Child<QLabel>("LHistoryState")->text().toStdString(); }
 
-    QChart& Chart() const { return *Child<HistoryChart>("HistoryChart")->chart(); }
+    QChart& Chart() const { return *Child<QChartView>("HistoryChart")->chart(); }
     // The points of every piece of one quantity's line, in order.
     std::vector<QPointF> Points(const QString& name) const {
         std::vector<QPointF> points;
@@ -297,7 +299,7 @@ TEST_F(HistoryPageTest, ChartZoomsPansAndResets) {
     }
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Choose("CBHistorySpan", QStringLiteral("Последний час")));
-    auto* view = Child<HistoryChart>("HistoryChart");
+    auto* view = Child<QChartView>("HistoryChart");
     const auto* time = qobject_cast<QDateTimeAxis*>(Chart().axes(Qt::Horizontal).value(0));
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->titleText().toStdString(), "Время");
@@ -334,6 +336,22 @@ TEST_F(HistoryPageTest, EmptyStoreShowsNothingAndCannotBeSaved) {
     EXPECT_EQ(Chart().title().toStdString(), "Нет измерений за выбранный период");
     EXPECT_TRUE(Points(HistoryChart::InternalName).empty());
     EXPECT_EQ(Child<QComboBox>("CBHistoryEvent")->count(), 1);
+}
+
+TEST_F(HistoryPageTest, WithoutTheChartModuleTheTableStaysAndTheReasonIsTold) {
+    const std::time_t now = QDateTime::currentSecsSinceEpoch();
+    const TSRCParams cycle = Cycle(20);
+    Store(now - 30 * Minute, JournalEvent(jeRequest), &cycle);
+    const test::ScopedModuleFolder notInstalled(StorePath().parent_path());
+    ASSERT_NO_FATAL_FAILURE(Open());
+
+    EXPECT_EQ(page_->findChild<QChartView*>(), nullptr);
+    EXPECT_FALSE(Child("BHistoryResetZoom")->isEnabled());
+    const std::string fault = Child<QLabel>("LHistoryChartFault")->text().toStdString();
+    EXPECT_NE(fault.find("График недоступен"), std::string::npos) << fault;
+    EXPECT_NE(fault.find("korvinta-chart.so"), std::string::npos) << fault;
+    EXPECT_EQ(Table().rowCount(), 1);
+    EXPECT_EQ(State(), "Записей: 1");
 }
 
 TEST_F(HistoryPageTest, MissingOrUnreadableStoreIsToldInRussian) {

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QChart>
+#include <QChartView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -380,7 +381,7 @@ protected:
     // The temperatures one line of the chart shows.
     std::vector<qreal> Values(const QString& name) const {
         std::vector<qreal> values;
-        for (QAbstractSeries* series : Find<HistoryChart>("HistoryChart")->chart()->series()) {
+        for (QAbstractSeries* series : Find<QChartView>("HistoryChart")->chart()->series()) {
             if (series->name() == name) {
                 for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
                     values.push_back(point.y());
