@@ -39,8 +39,8 @@ endfunction()
 # (platform/SharedModule.h), so that the libraries only it uses are not loaded while the window
 # starts. SOURCES make the static <library> (linked into the module, and into tests that use
 # the part directly), ENTRY the module's exported entry. The module is built beside the window
-# and installed into <prefix>/lib/korvinta/modules; it is a dependency of korvinta_gui, so
-# whatever links the window has it built.
+# and installed into <prefix>/lib/korvinta/modules; every module is listed in the global property
+# KORVINTA_MODULES, which the window's library depends on, so whatever links the window has them.
 function(korvinta_module name)
     cmake_parse_arguments(arg "" "LIBRARY;ENTRY" "SOURCES;DEPENDS" ${ARGN})
     add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
@@ -56,7 +56,7 @@ function(korvinta_module name)
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME korvinta-${name}
         LIBRARY_OUTPUT_DIRECTORY ${KORVINTA_MODULE_DIR})
-    add_dependencies(korvinta_gui ${target})
+    set_property(GLOBAL APPEND PROPERTY KORVINTA_MODULES ${target})
     install(TARGETS ${target} LIBRARY DESTINATION lib/korvinta/modules)
 endfunction()
 

@@ -6,15 +6,6 @@
 
 namespace korvinta {
 
-const std::array<std::string, JournalColumnCount>& JournalCaptions() {
-    static const std::array<std::string, JournalColumnCount> captions = {
-        "Дата / Время",          "Событие",       "Кондиционер 1", "Кондиционер 2",
-        "Кондиционер 3",         "Кондиционер 4", "Кондиционер 5", "Кондиционер 6",
-        "Кондиционер 7",         "Кондиционер 8", "Кондиционер 9", "Температура предельная",
-        "Температура по датчику"};
-    return captions;
-}
-
 std::string JournalTimeText(std::time_t when) {
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr) {

@@ -31,8 +31,16 @@ constexpr int JournalFirstConditionerColumn = 2; // air conditioner n is column 
 constexpr int JournalLimitColumn = 11;
 constexpr int JournalSensorColumn = 12;
 
-// The captions of all thirteen columns, in order.
-const std::array<std::string, JournalColumnCount>& JournalCaptions();
+// The captions of all thirteen columns, in order. Inline: the spreadsheet writer's module has its
+// own copy.
+inline const std::array<std::string, JournalColumnCount>& JournalCaptions() {
+    static const std::array<std::string, JournalColumnCount> captions = {
+        "Дата / Время",          "Событие",       "Кондиционер 1", "Кондиционер 2",
+        "Кондиционер 3",         "Кондиционер 4", "Кондиционер 5", "Кондиционер 6",
+        "Кондиционер 7",         "Кондиционер 8", "Кондиционер 9", "Температура предельная",
+        "Температура по датчику"};
+    return captions;
+}
 
 // The time stamp of an entry: the user's short date, one blank, the user's long time (strftime
 // "%x %X" under LC_TIME).

@@ -22,4 +22,14 @@ TSaveOutcome SaveJournalWorkbook(const TJournalRows& journal, const std::filesys
                                  const TSaveProgress& progress = {},
                                  std::size_t entriesPerSheet = WorkbookEntriesPerSheet);
 
+// The writer as the window reaches it: a module of its own (korvinta-workbook.so), so that
+// libxlsxwriter and the zip and crypto libraries it brings are loaded at the first spreadsheet
+// save, not while the window starts. The entry is SaveJournalWorkbook.
+using TSaveJournalWorkbook = TSaveOutcome(const TJournalRows& journal,
+                                          const std::filesystem::path& path,
+                                          const TSaveProgress& progress,
+                                          std::size_t entriesPerSheet);
+inline constexpr char JournalWorkbookModule[] = "workbook";
+inline constexpr char JournalWorkbookEntry[] = "korvinta_save_journal_workbook";
+
 } // namespace korvinta

@@ -5,6 +5,7 @@
 #include "app/JournalWorkbook.h"
 #include "gui/BackgroundTask.h"
 #include "gui/SpreadsheetQuery.h"
+#include "platform/SharedModule.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <string>
 
 namespace korvinta {
 
@@ -46,6 +48,18 @@ constexpr int ProgressDelayMs = 500;
 
 const QString Title = QStringLiteral("Сохранение журнала");
 
+// The workbook writer, loaded from its module on first use.
+TSaveOutcome SaveWorkbook(const TJournalRows& journal, const std::filesystem::path& path,
+                          const TSaveProgress& progress) {
+    TSaveJournalWorkbook* save = nullptr;
+    try {
+        save = ModuleFunction<TSaveJournalWorkbook>(JournalWorkbookModule, JournalWorkbookEntry);
+    } catch (const TModuleError& error) {
+        throw TModuleError(std::string("модуль записи таблиц не загружен: ") + error.what());
+    }
+    return save(journal, path, progress, WorkbookEntriesPerSheet);
+}
+
 // Runs on the writing thread.
 JournalSaveResult RunJob(JournalSaveJob& job, const TaskToken& token) {
     const TSaveProgress progress = [&job, &token](std::size_t done, std::size_t total) {
@@ -55,7 +69,7 @@ JournalSaveResult RunJob(JournalSaveJob& job, const TaskToken& token) {
     };
     try {
         const TSaveOutcome outcome = job.Workbook
-                                         ? SaveJournalWorkbook(*job.Journal, job.Path, progress)
+                                         ? SaveWorkbook(*job.Journal, job.Path, progress)
                                          : SaveJournalText(*job.Journal, job.Path, progress);
         return {{}, outcome == TSaveOutcome::Cancelled};
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // dialog, the message box, and the spreadsheet way with the desktop's opener replaced.
 
 #include "gui/JournalSaver.h"
+#include "gui/ModuleFolder.h"
 
 #include "app/Journal.h"
 #include "gui/SpreadsheetQuery.h"
@@ -163,6 +164,22 @@ TEST_F(JournalSaverTest, WorkbookFilterWritesAWorkbook) {
     ASSERT_TRUE(WaitFinished(finished));
     EXPECT_EQ(finished.front().front().toBool(), true);
     EXPECT_EQ(ReadBytes(path).substr(0, 2), "PK"); // a zip container; its content is tested in app
+}
+
+TEST_F(JournalSaverTest, AMissingWorkbookModuleIsToldAndNothingWritten) {
+    Fill(3);
+    const test::ScopedModuleFolder notInstalled(folder_.Path());
+    QSignalSpy finished(saver_, &JournalSaver::Finished);
+    PressAndChoose(QStringLiteral("journal.xlsx"), JournalSaver::WorkbookFilter);
+    ASSERT_TRUE(WaitFinished(finished));
+    EXPECT_EQ(finished.front().front().toBool(), false);
+    QMessageBox* box = WaitForWindow<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("модуль записи таблиц не загружен")))
+        << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("korvinta-workbook.so")))
+        << box->text().toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.Path()));
 }
 
 TEST_F(JournalSaverTest, CancelledDialogWritesNothing) {
