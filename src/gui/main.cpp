@@ -2,6 +2,7 @@
 
 #include "app/UserFolders.h"
 #include "gui/AlarmSoundThread.h"
+#include "gui/FontConfigWarmUp.h"
 #include "gui/MainThreadBridge.h"
 #include "gui/MainWindow.h"
 #include "gui/StopSignals.h"
@@ -22,6 +23,7 @@ namespace {
 
 // The window's whole life: the settings are written and the journal closed when it returns.
 int RunWindow(int argc, char** argv) {
+    const FontConfigWarmUp fonts;
     QApplication application(argc, argv);
     QApplication::setApplicationName("korvinta");
     QApplication::setApplicationDisplayName("Корвинта");
