@@ -68,7 +68,7 @@ HistoryChart::HistoryChart(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     QChart* chart = this->chart();
     chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->setAlignment(Qt::AlignRight);
     timeAxis_->setTitleText(QStringLiteral("Время"));
     temperatureAxis_->setTitleText(QStringLiteral("Температура, °C"));
     temperatureAxis_->setLabelFormat(QStringLiteral("%.0f"));

@@ -192,13 +192,15 @@ void HistoryPage::LayOut() {
     spanRow->addWidget(to_);
     spanRow->addWidget(refresh_);
     spanRow->addStretch(1);
-    spanRow->addWidget(resetZoom_);
 
+    // The chart's reset button sits right under the chart, at the end of the events' row: the
+    // span's row has no room left for it at the window's width.
     auto* tableRow = new QHBoxLayout;
     tableRow->addWidget(Caption(QStringLiteral("События:"), event_));
     tableRow->addWidget(event_);
     tableRow->addWidget(save_);
     tableRow->addWidget(state_, 1);
+    tableRow->addWidget(resetZoom_);
     auto* tablePart = new QWidget;
     auto* tableLayout = new QVBoxLayout(tablePart);
     tableLayout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -95,6 +97,33 @@ TEST_F(MainWindowLayoutTest, HistoryPageIsBuiltWhenFirstShown) {
     pages->setCurrentIndex(0);
     pages->setCurrentIndex(2);
     EXPECT_EQ(window_->findChildren<HistoryPage*>().size(), 1);
+}
+
+// At the window's size no caption, field or button of the history page is cut, whichever span
+// is chosen (the dates are enabled for "Период" only).
+TEST_F(MainWindowLayoutTest, HistoryPageControlsFit) {
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    auto* page = window_->findChild<HistoryPage*>();
+    ASSERT_NE(page, nullptr);
+    auto* spans = page->findChild<QComboBox*>(QStringLiteral("CBHistorySpan"));
+    ASSERT_NE(spans, nullptr);
+    for (int span = 0; span < spans->count(); ++span) {
+        spans->setCurrentIndex(span);
+        QApplication::processEvents();
+        SCOPED_TRACE(spans->currentText().toStdString());
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            const bool fixedText = qobject_cast<QLabel*>(control) != nullptr ||
+                                   qobject_cast<QAbstractButton*>(control) != nullptr ||
+                                   qobject_cast<QComboBox*>(control) != nullptr ||
+                                   qobject_cast<QDateEdit*>(control) != nullptr;
+            if (fixedText && control->isVisible() &&
+                control->objectName() != QStringLiteral("LHistoryState")) {
+                EXPECT_GE(control->width(), control->sizeHint().width())
+                    << control->objectName().toStdString() << " "
+                    << control->metaObject()->className();
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowLayoutTest, InitialStateOfTheControls) {
