@@ -51,7 +51,11 @@ function(korvinta_module name)
     add_library(${target} MODULE ${arg_ENTRY})
     target_compile_options(${target} PRIVATE ${KORVINTA_WARNINGS})
     target_link_libraries(${target} PRIVATE ${arg_LIBRARY})
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # Everything a module needs is linked into it (checked where no sanitizer runtime is left
+    # for the program to provide).
+    if(NOT KORVINTA_SANITIZE)
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_target_properties(${arg_LIBRARY} ${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME korvinta-${name}
