@@ -72,7 +72,9 @@ function(korvinta_test name)
     cmake_parse_arguments(arg "" "TIMEOUT;SHARDS" "SOURCES;DEPENDS;LABELS" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
     korvinta_unity(${name})
-    target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS})
+    # What a test checks is the libraries, built as the build type says; the test's own code is
+    # compiled for debugging, as -O2 spent a third of the build's time on GoogleTest's macros.
+    target_compile_options(${name} PRIVATE ${KORVINTA_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-Og>)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} GTest::gtest GTest::gmock Threads::Threads)
     if(NOT arg_TIMEOUT)
