@@ -11,5 +11,5 @@ korvinta_save_journal_workbook(const korvinta::TJournalRows& journal,
 }
 
 // The entry has the type the window calls it by.
-static_assert(std::is_same_v<decltype(korvinta_save_journal_workbook),
-                             korvinta::TSaveJournalWorkbook>);
+static_assert(
+    std::is_same_v<decltype(korvinta_save_journal_workbook), korvinta::TSaveJournalWorkbook>);

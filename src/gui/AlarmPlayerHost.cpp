@@ -14,15 +14,16 @@ AlarmPlayerHost::~AlarmPlayerHost() = default;
 IAlarmPlayer* AlarmPlayerHost::Player() {
     if (!player_) {
         try {
-            player_.reset(ModuleFunction<TMakeAlarmPlayer>(AlarmPlayerModule,
-                                                          AlarmPlayerEntry)(programDir_));
+            player_.reset(
+                ModuleFunction<TMakeAlarmPlayer>(AlarmPlayerModule, AlarmPlayerEntry)(programDir_));
             fault_.clear();
             // An alarm asked for while the module was missing sounds now.
             if (wanted_) {
                 player_->PlayLooping(*wanted_);
             }
         } catch (const TModuleError& error) {
-            fault_ = QStringLiteral("модуль звука не загружен: ") + QString::fromStdString(error.what());
+            fault_ =
+                QStringLiteral("модуль звука не загружен: ") + QString::fromStdString(error.what());
         }
     }
     return player_.get();

@@ -4,12 +4,12 @@
 // system. A sound system can hold whoever calls it: a wedged PulseAudio or PipeWire server takes
 // the connection and never answers, and the sound library then waits half a minute per attempt.
 // The window only posts "play" and "stop" here. A watch asks the thread whether it is there:
-// FirstLookDelay after the start, every LookInterval while the alarm sounds or a question waits for its answer, and
-// every LostLookInterval while the sound system is lost; a quiet window with a sound system that
-// answers asks nothing (it costs no wake-ups at rest). A question unanswered for two seconds, or
-// a sound system without an output, is told through SoundSystemChanged. The asking goes on, so a
-// sound system that answers again is noticed, and the player follows its output there: a
-// running alarm is heard again.
+// FirstLookDelay after the start, every LookInterval while the alarm sounds or a question waits for
+// its answer, and every LostLookInterval while the sound system is lost; a quiet window with a
+// sound system that answers asks nothing (it costs no wake-ups at rest). A question unanswered for
+// two seconds, or a sound system without an output, is told through SoundSystemChanged. The asking
+// goes on, so a sound system that answers again is noticed, and the player follows its output
+// there: a running alarm is heard again.
 //
 // Threads: made, called and destroyed on the main thread; the player lives on the sound thread
 // and is reached only by queued calls, and answers by a queued signal. The destructor waits at
@@ -71,7 +71,7 @@ private:
 
     QThread* thread_ = nullptr;
     AlarmPlayerHost* player_ = nullptr; // lives on thread_
-    QString playerFault_; // why the player is not there, from its last answer
+    QString playerFault_;               // why the player is not there, from its last answer
     QTimer lookTimer_;
     TSoundSystemWatch watch_;
     bool sounding_ = false; // between PlayLooping and Stop

@@ -57,7 +57,8 @@ void* ModuleEntry(const std::string& name, const char* symbol) {
         for (const auto& folder : folders) {
             where += (where.empty() ? "" : ", ") + folder.string();
         }
-        throw TModuleError(file + " нет в папках модулей: " + (where.empty() ? "(не заданы)" : where));
+        throw TModuleError(file +
+                           " нет в папках модулей: " + (where.empty() ? "(не заданы)" : where));
     }
     // dlopen and dlsym are safe from several threads; a module loaded twice is the same one.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -19,9 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int WithinMs = static_cast<int>(
-    (AlarmSoundThread::FirstLookDelay + TSoundSystemWatch::AnswerTime +
-     AlarmSoundThread::LostLookInterval + 5s) / 1ms);
+constexpr int WithinMs =
+    static_cast<int>((AlarmSoundThread::FirstLookDelay + TSoundSystemWatch::AnswerTime +
+                      AlarmSoundThread::LostLookInterval + 5s) /
+                     1ms);
 
 TEST(AlarmModule, AMissingPlayerModuleIsToldAndLoadedOnceItIsThere) {
     TempFolder folder;
@@ -41,8 +42,7 @@ TEST(AlarmModule, AMissingPlayerModuleIsToldAndLoadedOnceItIsThere) {
     // Installed again: the next look loads it, and the fault is no longer the module's.
     notInstalled.reset();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return sound.Fault().toStdString().find("модуль") == std::string::npos; },
-        WithinMs))
+        [&] { return sound.Fault().toStdString().find("модуль") == std::string::npos; }, WithinMs))
         << sound.Fault().toStdString();
     sound.Stop();
 }

@@ -67,7 +67,10 @@ TEST_F(SharedModule, EveryFailureNamesWhatWasLookedFor) {
     };
     const std::string file = (first_ / "korvinta-answer.so").string();
     const std::vector<TCase> cases{
-        {"nowhere", false, false, "korvinta_test_answer",
+        {"nowhere",
+         false,
+         false,
+         "korvinta_test_answer",
          {"korvinta-answer.so", first_.string(), second_.string()}},
         {"no shared object", true, true, "korvinta_test_answer", {file}},
         {"no such entry", false, true, "korvinta_no_such_entry", {"korvinta_no_such_entry"}},
