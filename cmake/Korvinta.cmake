@@ -23,7 +23,8 @@ function(korvinta_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${KORVINTA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
-# korvinta_library(<folder> SOURCES ... DEPENDS ...): the static library of one source folder.
+# korvinta_library(<folder> SOURCES ... DEPENDS ...): the static library of one source folder (or
+# of a module's part, see korvinta_module).
 function(korvinta_library folder)
     cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
     set(target korvinta_${folder})
@@ -34,29 +35,28 @@ function(korvinta_library folder)
     korvinta_unity(${target})
 endfunction()
 
-# korvinta_module(<name> LIBRARY <library> ENTRY <file> SOURCES ... DEPENDS ...): a part of the
+# korvinta_module(<name> LIBRARY <part> ENTRY <file> SOURCES ... DEPENDS ...): a part of the
 # window in a shared object of its own, korvinta-<name>.so, loaded when first needed
 # (platform/SharedModule.h), so that the libraries only it uses are not loaded while the window
-# starts. SOURCES make the static <library> (linked into the module, and into tests that use
-# the part directly), ENTRY the module's exported entry. The module is built beside the window
-# and installed into <prefix>/lib/korvinta/modules; every module is listed in the global property
-# KORVINTA_MODULES, which the window's library depends on, so whatever links the window has them.
+# starts. SOURCES make the static library korvinta_<part> (linked into the module, and into tests
+# that use the part directly), ENTRY the module's exported entry. The module is built beside the
+# window and installed into <prefix>/lib/korvinta/modules; every module is listed in the global
+# property KORVINTA_MODULES, which the window's library depends on, so whatever links the window
+# has them.
 function(korvinta_module name)
     cmake_parse_arguments(arg "" "LIBRARY;ENTRY" "SOURCES;DEPENDS" ${ARGN})
-    add_library(${arg_LIBRARY} STATIC ${arg_SOURCES})
-    target_include_directories(${arg_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_compile_options(${arg_LIBRARY} PRIVATE ${KORVINTA_WARNINGS})
-    target_link_libraries(${arg_LIBRARY} PUBLIC ${arg_DEPENDS})
+    korvinta_library(${arg_LIBRARY} SOURCES ${arg_SOURCES} DEPENDS ${arg_DEPENDS})
+    set(library korvinta_${arg_LIBRARY})
     set(target korvinta_module_${name})
     add_library(${target} MODULE ${arg_ENTRY})
     target_compile_options(${target} PRIVATE ${KORVINTA_WARNINGS})
-    target_link_libraries(${target} PRIVATE ${arg_LIBRARY})
+    target_link_libraries(${target} PRIVATE ${library})
     # Everything a module needs is linked into it (checked where no sanitizer runtime is left
     # for the program to provide).
     if(NOT KORVINTA_SANITIZE)
         target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
-    set_target_properties(${arg_LIBRARY} ${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    set_target_properties(${library} ${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME korvinta-${name}
         LIBRARY_OUTPUT_DIRECTORY ${KORVINTA_MODULE_DIR})

@@ -10,7 +10,7 @@ target_sources(korvinta_gui PRIVATE
     AlarmPlayerHost.cpp AlarmPlayerHost.h
     AlarmSoundThread.cpp AlarmSoundThread.h)
 
-korvinta_module(alarm LIBRARY korvinta_alarm_player ENTRY AlarmPlayerEntry.cpp
+korvinta_module(alarm LIBRARY alarm_player ENTRY AlarmPlayerEntry.cpp
     SOURCES AlarmFile.cpp AlarmPlayer.cpp DEPENDS Qt6::Multimedia)
 
 add_executable(korvinta_make_alarm_wav tools/MakeAlarmWav.cpp)
