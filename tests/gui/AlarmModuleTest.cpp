@@ -31,7 +31,8 @@ TEST(AlarmModule, AMissingPlayerModuleIsToldAndLoadedOnceItIsThere) {
     AlarmSoundThread sound(folder.Path());
     QObject::connect(&sound, &AlarmSoundThread::SoundSystemChanged,
                      [&](TSoundSystemChange change) { changes.push_back(change); });
-    sound.PlayLooping((folder.Path() / "alarm.wav").string());
+    // Nothing is played: a sound being loaded when the test ends is left to the sound library's
+    // own thread, which the end of the program does not wait for.
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.Fault().isEmpty(); }, WithinMs));
     const std::string fault = sound.Fault().toStdString();
@@ -44,7 +45,6 @@ TEST(AlarmModule, AMissingPlayerModuleIsToldAndLoadedOnceItIsThere) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return sound.Fault().toStdString().find("модуль") == std::string::npos; }, WithinMs))
         << sound.Fault().toStdString();
-    sound.Stop();
 }
 
 } // namespace
